@@ -1,0 +1,39 @@
+# The two commands of the README, and a few helpers. Each installs what it needs first.
+JOBS    ?= $(shell nproc)
+CMAKE   := cmake -G Ninja -Wno-dev
+ASAN    := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+TSAN    := -fsanitize=thread -fno-omit-frame-pointer
+
+.PHONY: deps build run test test-asan test-tsan bench screenshots clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS)
+
+run: build
+	scripts/run-tembrel build/release
+
+test: test-asan test-tsan
+
+test-asan: deps
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(ASAN)"
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	$(CMAKE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTEMBREL_WITH_UI=OFF -DCMAKE_CXX_FLAGS="$(TSAN)"
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -L 'engine|transport'
+
+bench: deps
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTEMBREL_WITH_UI=OFF -DTEMBREL_WITH_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	bench/run-all build/bench
+
+clean:
+	rm -rf build

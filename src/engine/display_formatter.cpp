@@ -1,0 +1,125 @@
+#include "engine/display_formatter.h"
+
+#include "res/string_table.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+
+namespace tembrel {
+namespace {
+
+bool RulePasses(const ComparisonWords& words, const std::string& action,
+                const std::string& comparisonText, int length, int limit)
+{
+    const bool show = action == words.show;
+    const Comparison comparison = comparisonText == words.equal     ? Comparison::Equal
+                                  : comparisonText == words.greater ? Comparison::Greater
+                                                                    : Comparison::Less;
+    return RuleMatches(show, comparison, length, limit);
+}
+
+bool PassesFilters(const MessageRecord& record, const DisplaySettings& s,
+                   const ComparisonWords& words)
+{
+    const int length = record.length;
+    if (s.rule1Enabled && !RulePasses(words, s.rule1Action, s.rule1Comparison, length, s.rule1Length))
+        return false;
+    if (s.rule2Enabled && !RulePasses(words, s.rule2Action, s.rule2Comparison, length, s.rule2Length))
+        return false;
+    if (s.rule3Enabled && s.rule3Index >= 0 && s.rule3Index < length) {
+        const bool equal = record.payload[static_cast<std::size_t>(s.rule3Index)] == s.rule3Value;
+        if (s.rule3Action == words.show ? !equal : equal)
+            return false;
+    }
+    return true;
+}
+
+void AppendSender(std::string& text, const sockaddr_in& sender)
+{
+    char dotted[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &sender.sin_addr, dotted, sizeof dotted);
+    text += "(from:";
+    text += dotted;
+    text += ')';
+}
+
+void AppendTime(std::string& text, const std::tm& now)
+{
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "(time:%02d/%02d/%02d,%02d:%02d:%02d)", now.tm_mon + 1,
+                  now.tm_mday, now.tm_year % 100, now.tm_hour, now.tm_min, now.tm_sec);
+    text += stamp;
+}
+
+void AppendPayload(std::string& text, const MessageRecord& record, TextFormat format)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto* bytes = record.payload.data();
+    if (format == TextFormat::Hex) {
+        text.reserve(text.size() + record.length * 3u);
+        for (std::size_t i = 0; i < record.length; ++i) {
+            text += kDigits[bytes[i] >> 4];
+            text += kDigits[bytes[i] & 0x0F];
+            text += ' ';
+        }
+    } else if (format == TextFormat::Ascii) {
+        for (std::size_t i = 0; i < record.length; ++i)
+            if (bytes[i] != 0)
+                text += static_cast<char>(bytes[i]);
+    }
+}
+
+} // namespace
+
+bool RuleMatches(bool show, Comparison comparison, int length, int limit)
+{
+    bool condition = false;
+    switch (comparison) {
+    case Comparison::Equal: condition = length == limit; break;
+    case Comparison::Greater: condition = length > limit; break;
+    case Comparison::Less: condition = length < limit; break;
+    }
+    return show ? condition : !condition;
+}
+
+ComparisonWords ComparisonWords::FromStringTable()
+{
+    return {std::string(LoadResourceString(ids::IDS_WORD_SHOW)),
+            std::string(LoadResourceString(ids::IDS_WORD_EQUAL)),
+            std::string(LoadResourceString(ids::IDS_WORD_GREATER))};
+}
+
+std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
+                                                 const DisplaySettings& settings,
+                                                 const FormatFlags& flags,
+                                                 const ComparisonWords& words,
+                                                 const std::tm& now)
+{
+    if (flags.paused)
+        return std::nullopt;
+    const bool sent = record.Is(RecordType::Sent);
+    if (settings.hideSerialSent && IsSerialKind(flags.portKind) && sent)
+        return std::nullopt;
+    if (!PassesFilters(record, settings, words))
+        return std::nullopt;
+
+    FormattedRecord out;
+    const bool continuation = record.Is(RecordType::Continuation);
+    if (!continuation)
+        out.text += "\r\n";
+    if (!settings.hideSerialMarks) {
+        if (sent)
+            out.text += '>';
+        else if (record.Is(RecordType::Received))
+            out.text += '<';
+    }
+    if (settings.showSender && !continuation)
+        AppendSender(out.text, record.sender);
+    if (settings.showTime && !continuation)
+        AppendTime(out.text, now);
+    AppendPayload(out.text, record, settings.format);
+    out.target = (sent && flags.separateSent) ? DisplayTarget::Separated : DisplayTarget::View;
+    return out;
+}
+
+} // namespace tembrel

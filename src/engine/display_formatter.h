@@ -1,0 +1,48 @@
+#pragma once
+// Turns one record into the text its port shows, after the pause and the filter rules.
+// Pure: the caller supplies the settings snapshot, the view's flags and the local time.
+
+#include "engine/display_settings.h"
+#include "engine/message_record.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace tembrel {
+
+enum class Comparison : int { Equal = 0, Greater = 1, Less = 2 };
+
+// One length rule: the condition (length compared with limit), negated when !show.
+bool RuleMatches(bool show, Comparison comparison, int length, int limit);
+
+// The words rule texts are compared with, from the string table.
+struct ComparisonWords {
+    std::string show;    // "显示"
+    std::string equal;   // "等于"
+    std::string greater; // "大于"
+    static ComparisonWords FromStringTable();
+};
+
+struct FormatFlags {
+    bool paused = false;
+    bool separateSent = false;
+    PortKind portKind = PortKind::UdpReceive;
+};
+
+enum class DisplayTarget { View, Separated };
+
+struct FormattedRecord {
+    std::string text;
+    DisplayTarget target = DisplayTarget::View;
+};
+
+// The text to append for `record`, or nothing when the pause or a rule keeps it off the
+// display. `now` is the local time the record is formatted at.
+std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
+                                                 const DisplaySettings& settings,
+                                                 const FormatFlags& flags,
+                                                 const ComparisonWords& words,
+                                                 const std::tm& now);
+
+} // namespace tembrel

@@ -1,0 +1,40 @@
+#pragma once
+// One message as it travels between a port's threads: fixed size, copied whole, by value.
+
+#include "engine/engine_limits.h"
+
+#include <array>
+#include <cstdint>
+#include <netinet/in.h>
+
+namespace tembrel {
+
+enum class RecordType : std::uint8_t {
+    Continuation = 10, // further piece of the line shown last (serial)
+    Sent = 11,         // written by a serial port
+    Received = 12,     // read by a serial port
+};
+
+// In send records the type byte holds the enabled flag instead of a RecordType.
+inline constexpr std::uint8_t SendRecordEnabled = 1;
+inline constexpr std::uint8_t SendRecordDisabled = 0;
+
+// Family IPv4, port 0, address 0.0.0.0: the sender of every record that is not a datagram.
+inline sockaddr_in EmptySender()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    return address;
+}
+
+struct MessageRecord {
+    std::uint8_t type = 0;
+    std::uint16_t length = 0; // bytes of payload in use, 0..MaxPayload
+    std::array<std::uint8_t, MaxPayload> payload{};
+    sockaddr_in sender = EmptySender(); // port and address in network byte order
+
+    bool Is(RecordType t) const { return type == static_cast<std::uint8_t>(t); }
+    void SetType(RecordType t) { type = static_cast<std::uint8_t>(t); }
+};
+
+} // namespace tembrel

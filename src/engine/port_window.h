@@ -1,0 +1,35 @@
+#pragma once
+// What a port's engine needs of "the view's window". The desktop view, tembrel-cli and the
+// tests each implement it. Thread contracts are part of the interface:
+
+#include <chrono>
+#include <string_view>
+
+namespace tembrel {
+
+class PortWindow {
+public:
+    virtual ~PortWindow() = default;
+
+    // Any thread. Asynchronous: queues `message` (UM_RECORD_ARRIVED, UM_SEND_NEXT,
+    // UM_PORT_STOPPED) for the user-interface thread and returns at once.
+    virtual void PostMessage(int message) = 0;
+
+    // Display pump thread. Returns once the user-interface thread has appended `text` (the
+    // display's bytes) at the end of the port's text, or once it is known that the window is
+    // gone. Never called on the user-interface thread.
+    virtual void AppendText(std::string_view text) = 0;
+
+    // Display pump thread. The same hand-over, to the separated send display.
+    virtual void AppendSeparated(std::string_view text) = 0;
+
+    // Worker thread. Shows message `stringId` of the string table (with `detail`, the
+    // operating system's reason, where there is one) and returns when the user answered.
+    virtual void ShowMessage(int stringId, std::string_view detail) = 0;
+
+    // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer.
+    virtual void SetTimer(std::chrono::milliseconds interval) = 0;
+    virtual void KillTimer() = 0;
+};
+
+} // namespace tembrel

@@ -1,0 +1,35 @@
+#include "engine/record_queue.h"
+
+namespace tembrel {
+
+void RecordQueue::Reset()
+{
+    std::lock_guard guard(lock_);
+    count_ = readIndex_ = writeIndex_ = 0;
+    for (auto& slot : slots_)
+        slot.sender = EmptySender();
+}
+
+bool RecordQueue::Push(const MessageRecord& record)
+{
+    std::lock_guard guard(lock_);
+    if (count_ >= QueueCapacity)
+        return false;
+    slots_[writeIndex_] = record;
+    ++count_;
+    writeIndex_ = static_cast<std::uint8_t>((writeIndex_ + 1) % QueueCapacity);
+    return true;
+}
+
+bool RecordQueue::Pop(MessageRecord& out)
+{
+    std::lock_guard guard(lock_);
+    if (count_ == 0)
+        return false;
+    out = slots_[readIndex_];
+    --count_;
+    readIndex_ = static_cast<std::uint8_t>((readIndex_ + 1) % QueueCapacity);
+    return true;
+}
+
+} // namespace tembrel

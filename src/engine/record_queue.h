@@ -1,0 +1,33 @@
+#pragma once
+// A ring of QueueCapacity records between exactly one producer thread and one consumer
+// thread. Push and Pop are each one indivisible step under the queue's own lock; the queue
+// never allocates. A full queue drops what is pushed.
+
+#include "engine/message_record.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace tembrel {
+
+class RecordQueue {
+public:
+    RecordQueue() { Reset(); }
+    RecordQueue(const RecordQueue&) = delete;
+    RecordQueue& operator=(const RecordQueue&) = delete;
+
+    void Reset();
+    // False when full: the record is dropped and the queue is unchanged.
+    bool Push(const MessageRecord& record);
+    // False when empty: `out` is left as it was.
+    bool Pop(MessageRecord& out);
+
+private:
+    std::mutex lock_;
+    MessageRecord slots_[QueueCapacity];
+    std::uint8_t readIndex_ = 0;
+    std::uint8_t writeIndex_ = 0;
+    std::uint8_t count_ = 0;
+};
+
+} // namespace tembrel

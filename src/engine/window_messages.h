@@ -1,0 +1,13 @@
+#pragma once
+// The private window messages between a port's threads and its window, by their numbers.
+
+namespace tembrel {
+
+inline constexpr int WM_USER_BASE = 0x0400;
+inline constexpr int UM_APPLY_SETTINGS = WM_USER_BASE + 101; // 1125
+inline constexpr int UM_RECORD_ARRIVED = WM_USER_BASE + 102; // 1126
+inline constexpr int UM_SEND_NEXT = WM_USER_BASE + 103;      // 1127
+inline constexpr int UM_PORT_STOPPED = WM_USER_BASE + 104;   // 1128
+inline constexpr int UM_QUICK_SEND = 1327;
+
+} // namespace tembrel

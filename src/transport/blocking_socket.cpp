@@ -1,0 +1,149 @@
+#include "transport/blocking_socket.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tembrel {
+
+CBlockingSocketException::CBlockingSocketException(std::string op)
+    : CBlockingSocketException(std::move(op), errno)
+{
+}
+
+CBlockingSocketException::CBlockingSocketException(std::string op, int code)
+    : errorCode(code), operation(std::move(op))
+{
+}
+
+std::string CBlockingSocketException::ErrorMessage() const
+{
+    return errorCode != 0 ? operation + " error #" + std::to_string(errorCode)
+                          : operation + " error";
+}
+
+bool CBlockingSocketException::GetErrorMessage(char* buffer, unsigned max) const
+{
+    if (buffer == nullptr || max == 0)
+        return true;
+    const std::string text = ErrorMessage();
+    const std::size_t n = std::min<std::size_t>(text.size(), max - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return true;
+}
+
+CBlockingSocket::~CBlockingSocket() { CloseQuietly(); }
+
+void CBlockingSocket::Create(int type)
+{
+    handle_ = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (handle_ == NoSocket)
+        throw CBlockingSocketException("Create");
+    // Linux would otherwise deliver groups joined by other sockets of this port.
+    const int off = 0;
+    ::setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+}
+
+void CBlockingSocket::Bind(const sockaddr_in& address)
+{
+    if (::bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw CBlockingSocketException("Bind");
+}
+
+void CBlockingSocket::Close()
+{
+    if (handle_ == NoSocket)
+        throw CBlockingSocketException("Close", EBADF);
+    if (::close(handle_) != 0)
+        throw CBlockingSocketException("Close");
+    handle_ = NoSocket;
+}
+
+void CBlockingSocket::CloseQuietly()
+{
+    if (handle_ == NoSocket)
+        return;
+    ::close(handle_);
+    handle_ = NoSocket;
+}
+
+bool CBlockingSocket::WaitReady(short events, int seconds) const
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{handle_, events, 0};
+        const int timeout = static_cast<int>(std::min<long long>(left.count(), 1'000'000'000));
+        const int result = ::poll(&entry, 1, timeout);
+        if (result == 0)
+            continue; // re-checks the deadline; poll may wake a little early
+        if (result < 0 && errno == EINTR)
+            continue;
+        return true; // ready, or an error that the receive or send call will report
+    }
+}
+
+int CBlockingSocket::ReceiveDatagram(void* buffer, int size, sockaddr_in& from, int seconds)
+{
+    if (!WaitReady(POLLIN, seconds))
+        throw CBlockingSocketException("Receive timeout", 0);
+    socklen_t fromLength = sizeof from;
+    const ssize_t received = ::recvfrom(handle_, buffer, static_cast<std::size_t>(size), MSG_TRUNC,
+                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (received < 0)
+        throw CBlockingSocketException("ReceiveDatagram");
+    if (received > size)
+        throw CBlockingSocketException("ReceiveDatagram", EMSGSIZE);
+    return static_cast<int>(received);
+}
+
+int CBlockingSocket::SendDatagram(const void* data, int length, const sockaddr_in& to, int seconds)
+{
+    if (!WaitReady(POLLOUT, seconds))
+        throw CBlockingSocketException("Send timeout", 0);
+    const ssize_t sent = ::sendto(handle_, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0)
+        throw CBlockingSocketException("SendDatagram");
+    return static_cast<int>(sent);
+}
+
+bool CBlockingSocket::JoinGroup(std::uint32_t group, std::uint32_t interfaceAddress)
+{
+    ip_mreq request{};
+    request.imr_multiaddr.s_addr = htonl(group);
+    request.imr_interface.s_addr = htonl(interfaceAddress);
+    return ::setsockopt(handle_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0;
+}
+
+bool CBlockingSocket::SetMulticastInterface(std::uint32_t interfaceAddress)
+{
+    in_addr address{htonl(interfaceAddress)};
+    return ::setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_IF, &address, sizeof address) == 0;
+}
+
+bool CBlockingSocket::SetMulticastTtl(int ttl)
+{
+    const unsigned char value = static_cast<unsigned char>(ttl);
+    return ::setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value) == 0;
+}
+
+sockaddr_in MakeSocketAddress(std::uint32_t address, std::uint16_t port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    result.sin_addr.s_addr = htonl(address);
+    return result;
+}
+
+} // namespace tembrel
