@@ -9,16 +9,73 @@ namespace tembrel {
 // The text of string `id`, or an empty view when the table has no such string.
 std::string_view LoadResourceString(int id);
 
-// Resource numbers the engine refers to by name.
+// String numbers the code refers to by name. A command's prompt has the command's own number
+// (see res/command_ids.h).
 namespace ids {
+inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
+inline constexpr int IDR_DOCUMENT_TEMPLATE = 128;     // "\ndata\ndata\ndata 文件 (*.txt)\n.txt"
 inline constexpr int IDS_APP_TITLE = 57344;            // message box caption
+inline constexpr int IDS_IDLE_MESSAGE = 57345;         // "就绪"
+inline constexpr int IDS_CAPTION_RECEIVE_PORT = 61216;
+inline constexpr int IDS_MAIN_TITLE = 61217;
 inline constexpr int IDS_RECEIVE_SOCKET_FAILED = 61218;
+inline constexpr int IDS_TAB_PORT_TYPE = 61220;
+inline constexpr int IDS_TAB_UDP_RECEIVE = 61221;
+inline constexpr int IDS_PORT_RANGE_ADVICE = 61222;
+inline constexpr int IDS_TAB_SEND_MESSAGES = 61223;
+inline constexpr int IDS_TAB_UDP_SEND = 61224;
+inline constexpr int IDS_CAPTION_JOINED_GROUP = 61225;
+inline constexpr int IDS_CAPTION_NO_GROUP = 61226;
+inline constexpr int IDS_LOCAL_IP_LABEL = 61227;
+inline constexpr int IDS_PORT_COUNT_LABEL = 61228;
+inline constexpr int IDS_BUFFER_GAUGE_LABEL = 61230;
+inline constexpr int IDS_TAB_FILTER_RULES = 61233;
+inline constexpr int IDS_TAB_DISPLAY_CONTENT = 61234;
 inline constexpr int IDS_WORD_EQUAL = 61235;
 inline constexpr int IDS_WORD_GREATER = 61236;
 inline constexpr int IDS_WORD_SHOW = 61238;
+inline constexpr int IDS_CAPTION_SEND_PORT = 61240;
+inline constexpr int IDS_CAPTION_DESTINATION_IP = 61241;
 inline constexpr int IDS_SEND_SOCKET_FAILED = 61242;
+inline constexpr int IDS_CAPTION_SERIAL_PORT = 61244;
+inline constexpr int IDS_CAPTION_BAUD_RATE = 61245;
+inline constexpr int IDS_CAPTION_PARITY = 61246;
 inline constexpr int IDS_SERIAL_OPEN_FAILED = 61247;
+inline constexpr int IDS_TAB_SERIAL_SETTINGS = 61249;
+inline constexpr int IDS_PARITY_NONE = 61250;
+inline constexpr int IDS_PARITY_EVEN = 61251;
+inline constexpr int IDS_PARITY_ODD = 61252;
+inline constexpr int IDS_FULL_SCREEN_BAR_TITLE = 61253;
+inline constexpr int IDS_TRAY_TIP = 61254;
+inline constexpr int IDS_TAB_HELP = 61255;
+inline constexpr int IDS_TAB_VERSION = 61256;
+inline constexpr int IDS_BUFFER_UNLIMITED = 61257;
+inline constexpr int IDS_BUFFER_LIMITED = 61258;
 inline constexpr int IDS_JOIN_MULTICAST_FAILED = 61261;
+inline constexpr int IDS_QUICK_SEND_BAR_TITLE = 61262;
+inline constexpr int IDS_SEPARATED_BAR_TITLE = 61263;
+// Framework messages.
+inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
+inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;
+inline constexpr int AFX_IDP_FAILED_TO_SAVE_DOC = 61698;
+inline constexpr int AFX_IDP_ASK_TO_SAVE = 61699;
+inline constexpr int AFX_IDP_FAILED_TO_CREATE_DOC = 61700;
+inline constexpr int AFX_IDP_FILE_TOO_LARGE = 61701;
+inline constexpr int AFX_IDP_PARSE_INT = 61712;
+inline constexpr int AFX_IDP_PARSE_REAL = 61713;
+inline constexpr int AFX_IDP_PARSE_INT_RANGE = 61714;   // %1, %2: the bounds
+inline constexpr int AFX_IDP_PARSE_REAL_RANGE = 61715;
+inline constexpr int AFX_IDP_PARSE_STRING_SIZE = 61716;
+inline constexpr int AFX_IDP_PARSE_RADIO_BUTTON = 61717;
+inline constexpr int AFX_IDP_PARSE_BYTE = 61718;
+inline constexpr int AFX_IDP_PARSE_UINT = 61719;
+inline constexpr int AFX_IDP_FAILED_INVALID_FORMAT = 61728;
+inline constexpr int AFX_IDP_FAILED_INVALID_PATH = 61729;
+inline constexpr int AFX_IDP_FAILED_DISK_FULL = 61730;
+inline constexpr int AFX_IDP_FAILED_ACCESS_READ = 61731;
+inline constexpr int AFX_IDP_FAILED_ACCESS_WRITE = 61732;
+inline constexpr int AFX_IDP_FAILED_IO_ERROR_READ = 61733;
+inline constexpr int AFX_IDP_FAILED_IO_ERROR_WRITE = 61734;
 } // namespace ids
 
 } // namespace tembrel
