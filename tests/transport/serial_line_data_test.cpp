@@ -1,0 +1,147 @@
+// Bytes through CSerialLine across a socat pseudo-terminal pair. Pseudo-terminals accept any
+// line settings and have no line timing: these tests check the data paths, not the line.
+
+#include "transport/serial_line.h"
+
+#include "fixtures/descriptors.h"
+#include "fixtures/pty_pair.h"
+#include "fixtures/wait_until.h"
+#include "transport/serial_line_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sys/ioctl.h>
+#include <vector>
+
+namespace tembrel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::WaitUntil;
+
+constexpr int ReadLimit = 1600; // what the serial worker reads per pass
+
+// Everything `line` delivers until it has `count` bytes or the wait runs out.
+Bytes ReadUntil(CSerialLine& line, std::size_t count)
+{
+    Bytes received;
+    WaitUntil([&] {
+        std::uint8_t buffer[ReadLimit];
+        const int n = line.Read(buffer, ReadLimit);
+        received.insert(received.end(), buffer, buffer + n);
+        return received.size() >= count;
+    });
+    return received;
+}
+
+int Write(CSerialLine& line, const Bytes& bytes)
+{
+    return line.Write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+class SerialLineData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Both ends start cooked, so anything not made raw on opening shows in the bytes.
+        ASSERT_TRUE(test::MakeCooked(pair.first()));
+        ASSERT_TRUE(test::MakeCooked(pair.second()));
+        ASSERT_TRUE(test::OpenLine(a, pair.first())) << a.LastOpenError();
+        ASSERT_TRUE(test::OpenLine(b, pair.second())) << b.LastOpenError();
+    }
+
+    test::PtyPair pair; // declared first: outlives the lines
+    CSerialLine a;
+    CSerialLine b;
+};
+
+TEST_F(SerialLineData, EveryByteValueCrossesUnchangedBothWays)
+{
+    // All 256 values: CR and LF untranslated, XON/XOFF, ^C, ^D and DEL delivered, not acted on.
+    Bytes all(256);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    const Bytes reversed(all.rbegin(), all.rend());
+
+    ASSERT_EQ(Write(a, all), 256);
+    EXPECT_EQ(ReadUntil(b, all.size()), all);
+
+    // An echo of the first batch would reach `a` ahead of this one.
+    ASSERT_EQ(Write(b, reversed), 256);
+    EXPECT_EQ(ReadUntil(a, reversed.size()), reversed);
+}
+
+TEST_F(SerialLineData, ReadWithNothingWaitingReturnsZeroAtOnce)
+{
+    std::uint8_t buffer[ReadLimit];
+    EXPECT_EQ(b.Read(buffer, ReadLimit), 0);
+
+    const Bytes one{0x5A};
+    ASSERT_EQ(Write(a, one), 1);
+    EXPECT_EQ(ReadUntil(b, 1), one);
+    EXPECT_EQ(b.Read(buffer, ReadLimit), 0) << "nothing more has arrived";
+}
+
+TEST_F(SerialLineData, ReadTakesAtMostItsLimitAndLeavesTheRestWaiting)
+{
+    Bytes sent(3000);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<std::uint8_t>(i % 251);
+    ASSERT_EQ(Write(a, sent), 3000);
+
+    const int fd = test::DescriptorOf(pair.second());
+    ASSERT_GE(fd, 0);
+    int waiting = 0;
+    ASSERT_TRUE(WaitUntil([&] { return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 3000; }))
+        << "waiting: " << waiting;
+
+    Bytes received(3000);
+    ASSERT_EQ(b.Read(received.data(), ReadLimit), 1600);
+    ASSERT_EQ(b.Read(received.data() + 1600, ReadLimit), 1400);
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(b.Read(received.data(), ReadLimit), 0);
+}
+
+TEST_F(SerialLineData, WriteWithoutBytesWritesNothing)
+{
+    const Bytes data{1, 2, 3};
+    for (const int length : {0, -1}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(a.Write(data.data(), length), 0);
+    }
+    // Anything the calls above put on the line would arrive ahead of the marker.
+    const Bytes marker{0xEE};
+    ASSERT_EQ(Write(a, marker), 1);
+    EXPECT_EQ(ReadUntil(b, 1), marker);
+}
+
+TEST_F(SerialLineData, ClosedLineNeitherReadsNorWrites)
+{
+    ASSERT_EQ(Write(b, Bytes{7, 8, 9}), 3);
+    ASSERT_TRUE(WaitUntil([&] {
+        int waiting = 0;
+        return ::ioctl(test::DescriptorOf(pair.first()), FIONREAD, &waiting) == 0 && waiting == 3;
+    }));
+    EXPECT_TRUE(a.Close());
+    EXPECT_TRUE(a.Close()) << "closing twice is harmless";
+    EXPECT_FALSE(a.IsOpen());
+
+    std::uint8_t buffer[ReadLimit];
+    EXPECT_EQ(a.Read(buffer, ReadLimit), 0);
+    EXPECT_EQ(Write(a, Bytes{1, 2, 3}), 0);
+    EXPECT_TRUE(a.WriteByte(4));
+}
+
+TEST_F(SerialLineData, VanishedPeerEndsReadsAndWritesWithoutHanging)
+{
+    pair.stop(); // both devices hang up under the open lines
+    std::uint8_t buffer[ReadLimit];
+    EXPECT_EQ(a.Read(buffer, ReadLimit), 0);
+    EXPECT_EQ(Write(a, Bytes(10, 0x55)), 10) << "failed bytes still count as written";
+    EXPECT_TRUE(a.IsOpen());
+    EXPECT_TRUE(a.Close());
+}
+
+} // namespace
+} // namespace tembrel
