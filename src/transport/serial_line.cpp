@@ -3,6 +3,7 @@
 #include "transport/serial_frame.h"
 #include "transport/serial_rate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a single byte may wait for room in the driver's output queue.
 constexpr std::chrono::milliseconds ByteWriteWait{1000};
+// Pseudo-terminals do not always wake a writer when room appears: poll in slices and try again.
+constexpr std::chrono::milliseconds RoomPollSlice{10};
 
 enum RtsMode : int { RtsDisabled = 0, RtsEnabled = 1, RtsHandshake = 2, RtsToggle = 3 };
 
@@ -224,14 +227,14 @@ bool CSerialLine::WriteByte(std::uint8_t byte)
             continue;
         if (written < 0 && errno != EAGAIN)
             return true; // a failed byte is skipped
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             return true; // a slow byte is skipped after its wait
         pollfd entry{fd_, POLLOUT, 0};
-        if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+        if (::poll(&entry, 1, static_cast<int>(std::min(left, RoomPollSlice).count())) < 0 &&
+            errno != EINTR)
             return true;
-        // Ready, hung up or timed out: the next write or the deadline decides.
+        // Ready, hung up or a slice gone by: the next write or the deadline decides.
     }
 }
 

@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tembrel {
@@ -141,6 +147,66 @@ TEST_F(SerialLineData, VanishedPeerEndsReadsAndWritesWithoutHanging)
     EXPECT_EQ(Write(a, Bytes(10, 0x55)), 10) << "failed bytes still count as written";
     EXPECT_TRUE(a.IsOpen());
     EXPECT_TRUE(a.Close());
+}
+
+// A pseudo-terminal of our own whose master nobody reads: the line's output queue fills up
+// and stays full, which a peer that drains it (socat) never lets happen.
+TEST(SerialLineStalled, ByteThatFindsNoRoomIsSkippedAfterItsWaitAndTheLineGoesOn)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char name[64];
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    CSerialLine line;
+    ASSERT_TRUE(test::OpenLine(line, name)) << line.LastOpenError();
+
+    // Fill the queue through the line's own descriptor until no room has come back for a
+    // while. (Writers are not always woken when a pseudo-terminal frees room, so keep trying
+    // rather than wait in poll.)
+    const int fd = test::DescriptorOf(name);
+    ASSERT_GE(fd, 0);
+    const Bytes filler(4096, 0x41);
+    std::size_t queued = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        const ssize_t n = ::write(fd, filler.data(), filler.size());
+        const auto now = std::chrono::steady_clock::now();
+        if (n > 0) {
+            queued += static_cast<std::size_t>(n);
+            lastProgress = now;
+        }
+        return now - lastProgress > std::chrono::milliseconds(300);
+    }));
+    ASSERT_GT(queued, 0u);
+
+    EXPECT_EQ(Write(line, Bytes{0x42}), 1) << "returns after the byte's wait, never hangs";
+
+    Bytes drained;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            drained.insert(drained.end(), buffer, buffer + n);
+        return drained.size() >= queued;
+    }));
+    EXPECT_EQ(drained.size(), queued);
+    EXPECT_EQ(std::count(drained.begin(), drained.end(), 0x42), 0) << "the stalled byte was skipped";
+
+    // With room again, the next byte goes out.
+    ASSERT_EQ(Write(line, Bytes{0x43}), 1);
+    Bytes next;
+    EXPECT_TRUE(WaitUntil([&] {
+        std::uint8_t byte = 0;
+        if (::read(master, &byte, 1) == 1)
+            next.push_back(byte);
+        return !next.empty();
+    }));
+    EXPECT_EQ(next, Bytes{0x43});
+
+    line.Close();
+    ::close(master);
 }
 
 } // namespace
