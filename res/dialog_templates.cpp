@@ -1,0 +1,281 @@
+#include "res/dialog_templates.h"
+
+#include "res/resource_ids.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tembrel {
+namespace {
+
+using K = ControlKind;
+using namespace ids;
+
+constexpr std::string_view kFontFamily = "宋体";
+constexpr int kFontPointSize = 9;
+
+constexpr unsigned kEdit = cs::Border | cs::AutoHScroll;
+constexpr unsigned kCheck = cs::AutoCheck;
+constexpr unsigned kRadio = cs::AutoCheck;
+constexpr unsigned kFirstRadio = cs::AutoCheck | cs::Group;
+
+constexpr std::array<std::string_view, 2> kActionItems{"显示", "不显示"};
+constexpr std::array<std::string_view, 3> kComparisonItems{"小于", "等于", "大于"};
+constexpr std::array<std::string_view, 3> kParityItems{"无", "偶校验", "奇校验"};
+constexpr std::array<std::string_view, 4> kDataBitsItems{"5", "6", "7", "8"};
+constexpr std::array<std::string_view, 3> kStopBitsItems{"1", "1.5", "2"};
+constexpr std::array<std::string_view, 7> kBaudItems{"600", "1200", "2400", "4800", "9600", "14400", "19200"};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {IDOK, K::OwnerDrawButton, "确定", 130, 222, 50, 18},
+    {IDC_TAB, K::TabControl, "", 7, 7, 207, 204},
+    {IDC_STATIC, K::Static, "感谢您的使用", 44, 224, 49, 8},
+};
+
+// The port-type dialog keeps the frame's layout: the two kinds of ports in a group box each.
+constexpr ControlTemplate kPortTypeControls[] = {
+    {IDOK, K::OwnerDrawButton, "确定", 107, 222, 50, 18},
+    {IDCANCEL, K::OwnerDrawButton, "取消", 164, 222, 50, 18},
+    {IDC_KIND_UDP_RECEIVE, K::RadioButton, "以太网UDP报文接收端口", 58, 52, 120, 10, kFirstRadio},
+    {IDC_KIND_UDP_SEND, K::RadioButton, "以太网UDP报文发送端口", 58, 74, 120, 10, kRadio},
+    {IDC_KIND_SERIAL1, K::RadioButton, "串口1报文收发端口", 58, 136, 120, 10, kRadio},
+    {IDC_KIND_SERIAL2, K::RadioButton, "串口2报文收发端口", 58, 158, 120, 10, kRadio},
+    {IDC_STATIC, K::GroupBox, "以太网UDP端口", 16, 28, 189, 70, cs::Group},
+    {IDC_STATIC, K::Icon, "", 23, 48, 20, 20, 0, IDI_UDP_PORT},
+    {IDC_STATIC, K::GroupBox, "串口端口", 16, 112, 189, 70},
+    {IDC_STATIC, K::Icon, "", 23, 132, 20, 20, 0, IDI_SERIAL_PORT},
+    {IDC_TAB, K::TabControl, "", 7, 7, 207, 204},
+    {IDC_STATIC, K::Static, "请选择端口类型", 17, 222, 73, 8},
+};
+
+constexpr ControlTemplate kReceiveSettingsControls[] = {
+    {IDOK, K::OwnerDrawButton, "确定", 107, 222, 50, 18},
+    {IDCANCEL, K::OwnerDrawButton, "取消", 164, 222, 50, 18},
+    {IDC_RECEIVE_PORT, K::Edit, "", 89, 68, 56, 14, kEdit},
+    {IDC_STATIC, K::Static, "输入接收以太网UDP报文接收端口号", 58, 50, 126, 10},
+    {IDC_STATIC, K::GroupBox, "端口号设置", 16, 28, 189, 62},
+    {IDC_STATIC, K::Static, "端口号", 58, 71, 25, 8},
+    {IDC_STATIC, K::Icon, "", 23, 43, 20, 20, 0, IDI_PORT_NUMBER},
+    {IDC_STATIC, K::GroupBox, "组播设置", 16, 97, 190, 102},
+    {IDC_JOIN_MULTICAST, K::CheckBox, "确认加入下面组播组", 23, 114, 88, 10, kCheck},
+    {IDC_MULTICAST_GROUP, K::IpAddress, "", 68, 133, 101, 15},
+    {IDC_STATIC, K::Static, "组播地址", 25, 138, 33, 8},
+    {IDC_STATIC, K::Static,
+     "    加入组播组后，该UDP接收端口不仅可以接收目的IP地址是本机IP地址、端口号是设定端口号的UDP报文，"
+     "而且可以接收目的IP地址是设定组播地址、端口号是设定端口号的UDP报文",
+     23, 157, 175, 33},
+    {IDC_TAB, K::TabControl, "", 7, 7, 207, 204},
+    {IDC_STATIC, K::Static, "您可以随时在线更改", 17, 222, 73, 8},
+};
+
+constexpr ControlTemplate kDestinationPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "目的端口号设置", 7, 7, 189, 41},
+    {IDC_STATIC, K::Icon, "", 13, 19, 20, 20, 0, IDI_PORT_NUMBER},
+    {IDC_STATIC, K::Static, "输入目的端口号(1024-49151的整数)", 46, 18, 139, 12},
+    {IDC_STATIC, K::Static, "端口号", 46, 31, 25, 8},
+    {IDC_DESTINATION_PORT, K::Edit, "", 83, 29, 40, 14, kEdit},
+    {IDC_STATIC, K::GroupBox, "目的IP地址设置", 7, 53, 189, 69},
+    {IDC_STATIC, K::Static, "输入目的IP地址", 15, 72, 60, 10},
+    {IDC_DESTINATION_ADDRESS, K::IpAddress, "", 82, 68, 106, 15},
+    {IDC_STATIC, K::Static,
+     "    目的IP地址若是某一组播地址,则加入该组播组的如上设定端口都能接收这端口发送的UDP报文", 13, 93,
+     177, 20},
+    {IDC_STATIC, K::GroupBox, "发送方式设置", 7, 127, 189, 54},
+    {IDC_STATIC, K::Static, "选择发送方式", 15, 144, 49, 8},
+    {IDC_STATIC, K::Static, "输入循环发送时间间隔", 15, 164, 81, 8},
+    {IDC_SEND_INTERVAL, K::Edit, "", 105, 162, 40, 14, kEdit},
+    {IDC_STATIC, K::Static, "毫秒", 156, 164, 17, 8},
+    {IDC_MODE_CYCLIC, K::RadioButton, "循环", 86, 145, 32, 10, kFirstRadio},
+    {IDC_MODE_SINGLE_STEP, K::RadioButton, "单步", 138, 145, 32, 10, kRadio},
+};
+
+constexpr unsigned kMessageText = cs::Border | cs::MultiLine | cs::AutoHScroll;
+
+constexpr ControlTemplate kMessagePageControls[] = {
+    {IDC_STATIC, K::GroupBox, "编辑发送报文", 7, 7, 189, 174},
+    {1061, K::CheckBox, "发送如下报文 格式", 12, 23, 84, 10, kCheck},
+    {1062, K::RadioButton, "十六进制", 95, 23, 48, 10, kFirstRadio},
+    {1072, K::RadioButton, "ASCII字符", 143, 23, 52, 10, kRadio},
+    {1040, K::Edit, "", 12, 38, 179, 14, kMessageText},
+    {1063, K::CheckBox, "发送如下报文 格式", 12, 66, 84, 10, kCheck | cs::Group},
+    {1065, K::RadioButton, "十六进制", 95, 67, 48, 10, kFirstRadio},
+    {1066, K::RadioButton, "ASCII字符", 143, 67, 52, 10, kRadio},
+    {1042, K::Edit, "", 12, 79, 179, 14, kMessageText},
+    {1064, K::CheckBox, "发送如下报文 格式", 12, 107, 84, 10, kCheck | cs::Group},
+    {1067, K::RadioButton, "十六进制", 95, 108, 48, 10, kFirstRadio},
+    {1068, K::RadioButton, "ASCII字符", 143, 107, 52, 10, kRadio},
+    {1041, K::Edit, "", 12, 120, 179, 14, kMessageText},
+    {1069, K::CheckBox, "发送如下报文 格式", 12, 149, 84, 10, kCheck | cs::Group},
+    {1070, K::RadioButton, "十六进制", 95, 150, 48, 10, kFirstRadio},
+    {1071, K::RadioButton, "ASCII字符", 143, 150, 52, 10, kRadio},
+    {1043, K::Edit, "", 12, 163, 179, 14, kMessageText},
+};
+
+constexpr ControlTemplate kSendSettingsControls[] = {
+    {IDOK, K::OwnerDrawButton, "确定", 107, 222, 50, 18},
+    {IDCANCEL, K::OwnerDrawButton, "取消", 164, 222, 50, 18},
+    {IDC_TAB, K::TabControl, "", 7, 7, 207, 204},
+    {IDC_STATIC, K::Static, "您可以随时在线更改", 17, 222, 73, 8},
+};
+
+constexpr ControlTemplate kDisplaySettingsControls[] = {
+    {IDOK, K::OwnerDrawButton, "确定", 107, 222, 50, 18},
+    {IDCANCEL, K::OwnerDrawButton, "取消", 164, 222, 50, 18},
+    {IDC_TAB_DISPLAY, K::TabControl, "", 7, 7, 207, 204},
+    {IDC_STATIC, K::Static, "您可以随时在线更改", 17, 222, 73, 8},
+};
+
+constexpr ControlTemplate kDisplayPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "选择显示报文格式", 7, 7, 189, 34},
+    {IDC_FORMAT_HEX, K::RadioButton, "十六进制", 28, 24, 48, 10, kFirstRadio},
+    {IDC_FORMAT_ASCII, K::RadioButton, "ASCII字符", 114, 24, 52, 10, kRadio},
+    {IDC_STATIC, K::GroupBox, "选择显示附加信息", 7, 48, 189, 133, cs::Group},
+    {IDC_STATIC, K::Icon, "", 16, 63, 20, 20, 0, IDI_EXTRA_INFO},
+    {IDC_SHOW_TIME, K::CheckBox, "显示时标(收到报文时本机时间)", 50, 95, 128, 10, kCheck},
+    {IDC_SHOW_SENDER, K::CheckBox, "显示发送方IP地址", 50, 117, 137, 10, kCheck},
+    {IDC_HIDE_SERIAL_SENT, K::CheckBox, "不显示串口发送报文", 50, 139, 88, 10, kCheck},
+    {IDC_HIDE_SERIAL_MARKS, K::CheckBox, "不显示串口报文收发提示", 50, 161, 104, 10, kCheck},
+    {IDC_NO_DISPLAY_LIMIT, K::CheckBox, "取消报文显示总数限制", 50, 73, 96, 10, kCheck},
+};
+
+constexpr unsigned kRuleCombo = cs::Editable | cs::Sorted;
+
+constexpr ControlTemplate kFilterPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "过滤规则", 7, 7, 189, 174},
+    {IDC_RULE1_ACTION, K::ComboBox, "", 12, 47, 42, 45, kRuleCombo, 0, kActionItems},
+    {IDC_STATIC, K::Static, "长度", 56, 49, 17, 8},
+    {IDC_RULE1_ENABLED, K::CheckBox, "下列关于长度的过滤规则1有效", 13, 26, 124, 10, kCheck},
+    {IDC_RULE1_COMPARISON, K::ComboBox, "", 76, 47, 33, 45, kRuleCombo, 0, kComparisonItems},
+    {IDC_STATIC, K::Static, "的报文", 150, 49, 25, 8},
+    {IDC_RULE2_ENABLED, K::CheckBox, "下列关于长度的过滤规则2有效", 12, 78, 124, 10, kCheck},
+    {IDC_RULE2_ACTION, K::ComboBox, "", 12, 97, 42, 46, kRuleCombo, 0, kActionItems},
+    {IDC_STATIC, K::Static, "长度", 56, 99, 17, 8},
+    {IDC_RULE2_COMPARISON, K::ComboBox, "", 76, 97, 33, 43, kRuleCombo, 0, kComparisonItems},
+    {IDC_STATIC, K::Static, "的报文", 169, 149, 25, 8},
+    {IDC_RULE3_ENABLED, K::CheckBox, "下列关于字节内容的过滤规则3有效", 12, 129, 140, 10, kCheck},
+    {IDC_RULE3_ACTION, K::ComboBox, "", 11, 147, 42, 38, kRuleCombo, 0, kActionItems},
+    {IDC_RULE1_LENGTH, K::Edit, "", 113, 47, 33, 13, kEdit},
+    {IDC_RULE2_LENGTH, K::Edit, "", 112, 96, 33, 13, kEdit},
+    {IDC_STATIC, K::Static, "第", 57, 149, 9, 8},
+    {IDC_RULE3_INDEX, K::Edit, "", 67, 147, 24, 13, kEdit},
+    {IDC_STATIC, K::Static, "字节值等于", 92, 150, 41, 8},
+    {IDC_RULE3_VALUE, K::Edit, "", 133, 147, 33, 13, kEdit},
+    {IDC_STATIC, K::Static, "的报文", 149, 99, 25, 8},
+    {IDC_STATIC, K::Static, "(10进制)", 116, 64, 33, 8},
+    {IDC_STATIC, K::Static, "(10进制)", 114, 111, 33, 8},
+    {IDC_STATIC, K::Static, "(10进制)", 132, 163, 33, 8},
+    {IDC_STATIC, K::Static, "(10进制)", 65, 162, 33, 8},
+};
+
+// The device field (right of the lists) is this system's addition: a line is a device node here.
+constexpr ControlTemplate kSerialPageControls[] = {
+    {IDC_STATIC, K::Icon, "", 14, 19, 20, 20, 0, IDI_SERIAL_SETTINGS},
+    {IDC_STATIC, K::Static, "波特率", 43, 26, 25, 8},
+    {IDC_STATIC, K::Static, "BPS", 134, 27, 13, 8},
+    {IDC_STATIC, K::Static, "校验方式", 43, 58, 33, 8},
+    {IDC_STATIC, K::Static, "数据位", 43, 81, 25, 8},
+    {IDC_STATIC, K::Static, "停止位", 43, 104, 25, 8},
+    {IDC_PARITY, K::ComboBox, "", 81, 56, 48, 42, 0, 0, kParityItems},
+    {IDC_DATA_BITS, K::ComboBox, "", 81, 79, 48, 46, 0, 0, kDataBitsItems},
+    {IDC_STOP_BITS, K::ComboBox, "", 81, 102, 48, 44, 0, 0, kStopBitsItems},
+    {IDC_STATIC, K::GroupBox, "串口参数设置", 7, 7, 189, 114},
+    {IDC_STATIC, K::GroupBox, "发送方式设置", 7, 127, 189, 54},
+    {IDC_STATIC, K::Static, "选择发送方式", 15, 145, 49, 8},
+    {IDC_MODE_CYCLIC, K::RadioButton, "循环", 86, 145, 32, 10, kFirstRadio},
+    {IDC_MODE_SINGLE_STEP, K::RadioButton, "单步", 138, 145, 32, 10, kRadio},
+    {IDC_STATIC, K::Static, "输入循环发送时间间隔", 15, 164, 81, 8},
+    {IDC_SEND_INTERVAL, K::Edit, "", 105, 162, 40, 14, kEdit | cs::Group},
+    {IDC_STATIC, K::Static, "毫秒", 156, 164, 17, 8},
+    {IDC_BAUD_RATE, K::ComboBox, "", 81, 24, 48, 78, cs::Editable, 0, kBaudItems},
+    {IDC_STATIC, K::Static, "(可以手动修改)", 77, 41, 57, 8},
+    {IDC_STATIC, K::Static, "串口设备", 136, 58, 40, 8},
+    {IDC_SERIAL_DEVICE, K::ComboBox, "", 136, 70, 54, 60, cs::Editable},
+};
+
+constexpr ControlTemplate kHelpPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "建立到关闭一个端口的过程", 7, 7, 189, 67},
+    {IDC_STATIC, K::Static, "选择菜单【端口】->【新建】", 14, 18, 105, 8},
+    {IDC_STATIC, K::Static, "选择新建端口类型->设置端口参数", 14, 29, 121, 8},
+    {IDC_STATIC, K::Static, "若是发送端口则按下【发送】按钮发送报文", 14, 40, 153, 8},
+    {IDC_STATIC, K::Static, "按【设置】和【显示】可修改端口参数和显示方式", 14, 51, 177, 8},
+    {IDC_STATIC, K::Static, "按下【关闭】按钮或关闭子窗口关闭端口", 14, 62, 145, 8},
+    {IDC_STATIC, K::GroupBox, "常用快捷键", 7, 78, 189, 103},
+    {IDC_STATIC, K::Static, "Ctrl+N 新建端口", 16, 89, 61, 8},
+    {IDC_STATIC, K::Static, "F1 帮助", 16, 99, 29, 8},
+    {IDC_STATIC, K::Static, "F2 隐藏程序到System Tray", 16, 109, 101, 8},
+    {IDC_STATIC, K::Static, "F4 端口参数设置", 16, 119, 61, 8},
+    {IDC_STATIC, K::Static, "F5 显示参数设置", 16, 129, 61, 8},
+    {IDC_STATIC, K::Static, "Ctrl+F6  各端口窗口间切换", 16, 139, 101, 8},
+    {IDC_STATIC, K::Static, "F8 暂停显示", 16, 149, 45, 8},
+    {IDC_STATIC, K::Static, "F10 循环或单步发送", 16, 159, 73, 8},
+    {IDC_STATIC, K::Static, "F11 全屏或取消全屏显示", 16, 169, 89, 8},
+};
+
+constexpr ControlTemplate kVersionPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "版本版权", 7, 7, 189, 75},
+    {IDC_STATIC, K::Icon, "", 14, 18, 20, 20, 0, IDI_APPLICATION_ICON},
+    {IDC_STATIC, K::Static, "tembrel-岚栖2.5正式版", 46, 26, 101, 8},
+    {IDC_STATIC, K::Static, "版权所有 tembrel", 46, 40, 65, 8},
+    {IDC_STATIC, K::Static, "主页:tembrel.example.org", 46, 54, 121, 8},
+    {IDC_STATIC, K::Static, "邮件:dev@example.org", 46, 68, 85, 8},
+    {IDC_STATIC, K::GroupBox, "使用许可", 7, 86, 189, 95},
+    {IDC_STATIC, K::Static,
+     "如不同意下列任何一条，请勿使用本程序。\n"
+     "1.本版本授权最终用户使用。\n"
+     "2.不得对本程序进行反向工程、跟踪或修改其外观。\n"
+     "3.可以自由传播，但不得收费或用于商业目的。\n"
+     "4.本程序免费提供，不附带任何担保，作者不对因使用本程序造成的任何损失承担责任。",
+     12, 99, 176, 73},
+};
+
+constexpr ControlTemplate kQuickSendControls[] = {
+    {IDC_QUICK_SEND_TEXT, K::Edit, "", 2, 2, 40, 25, cs::Border | cs::MultiLine | cs::WantReturn},
+    {IDC_QUICK_SEND_ASCII, K::RadioButton, "ASCII", 46, 2, 32, 10, kFirstRadio},
+    {IDC_QUICK_SEND_HEX, K::RadioButton, "16进制", 80, 2, 38, 10, kRadio},
+    {IDC_QUICK_SEND_NOW, K::OwnerDrawButton, "立即发送", 46, 14, 50, 13, cs::Group},
+    {IDC_QUICK_SEND_ON_ENTER, K::CheckBox, "回车发送有效", 98, 16, 58, 10, kCheck},
+};
+
+constexpr ControlTemplate kSeparatedSendControls[] = {
+    {IDC_SEPARATED_TEXT, K::Edit, "", 0, 0, 159, 75, cs::Border | cs::MultiLine | cs::WantReturn},
+};
+
+constexpr DialogTemplate Popup(int id, std::string_view caption, int cx, int cy,
+                               std::span<const ControlTemplate> controls)
+{
+    return {id, caption, cx, cy, false, kFontPointSize, kFontFamily, controls};
+}
+
+constexpr DialogTemplate Child(int id, int cx, int cy, std::span<const ControlTemplate> controls)
+{
+    return {id, {}, cx, cy, true, kFontPointSize, kFontFamily, controls};
+}
+
+// Sorted by id.
+constexpr std::array kTemplates{
+    Popup(IDD_ABOUTBOX, "关于 tembrel", 221, 247, kAboutControls),
+    Popup(IDD_PORT_TYPE, "选择建立新端口类型", 221, 247, kPortTypeControls),
+    Popup(IDD_RECEIVE_SETTINGS, "以太网UDP报文接收参数设置", 221, 247, kReceiveSettingsControls),
+    Child(IDD_DESTINATION_PAGE, 203, 188, kDestinationPageControls),
+    Child(IDD_MESSAGE_PAGE, 203, 188, kMessagePageControls),
+    Popup(IDD_SEND_SETTINGS, "报文发送参数", 221, 247, kSendSettingsControls),
+    Popup(IDD_DISPLAY_SETTINGS, "报文显示设置", 221, 247, kDisplaySettingsControls),
+    Child(IDD_DISPLAY_PAGE, 203, 188, kDisplayPageControls),
+    Child(IDD_FILTER_PAGE, 203, 188, kFilterPageControls),
+    Child(IDD_SERIAL_PAGE, 203, 188, kSerialPageControls),
+    Child(IDD_HELP_PAGE, 203, 188, kHelpPageControls),
+    Child(IDD_VERSION_PAGE, 203, 188, kVersionPageControls),
+    Child(IDD_QUICK_SEND, 157, 29, kQuickSendControls),
+    Child(IDD_SEPARATED_SEND, 159, 75, kSeparatedSendControls),
+};
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(int id)
+{
+    const auto it = std::lower_bound(kTemplates.begin(), kTemplates.end(), id,
+                                     [](const DialogTemplate& t, int key) { return t.id < key; });
+    return (it != kTemplates.end() && it->id == id) ? &*it : nullptr;
+}
+
+} // namespace tembrel

@@ -1,0 +1,22 @@
+#include "ui/controls/message_box.h"
+
+#include "res/resource_access.h"
+#include "res/string_table.h"
+
+#include <QMessageBox>
+
+namespace tembrel {
+
+void ShowMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, ResourceString(ids::IDS_APP_TITLE), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+void ShowMessage(QWidget* parent, int stringId)
+{
+    ShowMessage(parent, ResourceString(stringId));
+}
+
+} // namespace tembrel

@@ -1,0 +1,21 @@
+#pragma once
+// The four stored messages of a sending port: enabled, format and text of each.
+
+#include "engine/port_settings.h"
+#include "ui/dialogs/tabbed_dialog.h"
+
+#include <array>
+
+namespace tembrel {
+
+class CMessagePage : public CDialogPage {
+    Q_OBJECT
+public:
+    explicit CMessagePage(QWidget* parent = nullptr);
+
+    // Texts are GBK bytes in the records and Unicode in the edits; line breaks CRLF in the records.
+    void Load(const std::array<StoredMessage, 4>& messages);
+    void Read(std::array<StoredMessage, 4>& messages) const; // cannot fail
+};
+
+} // namespace tembrel

@@ -1,0 +1,76 @@
+#include "ui/dialogs/send_settings_dialog.h"
+
+#include "res/resource_access.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+#include "ui/dialogs/data_exchange.h"
+#include "ui/dialogs/destination_page.h"
+#include "ui/dialogs/message_page.h"
+#include "ui/dialogs/serial_page.h"
+
+#include <QTabWidget>
+
+#include <stdexcept>
+
+namespace tembrel {
+
+CSendSettingsDlg::CSendSettingsDlg(QWidget* parent)
+    : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB}, parent)
+    , destinationPage_(new CDestinationPage(this))
+    , serialPage_(new CSerialPage(this))
+    , messagePage_(new CMessagePage(this))
+{
+    serialPage_->hide();
+    AddTab(ids::IDS_TAB_UDP_SEND, 0, destinationPage_);
+    AddTab(ids::IDS_TAB_SEND_MESSAGES, 1, messagePage_);
+}
+
+void CSendSettingsDlg::Load(const PortSettings& settings, const SerialLineSettings* serialLine)
+{
+    portKind_ = settings.portKind;
+    if (IsSerial()) {
+        if (serialLine == nullptr)
+            throw std::invalid_argument("a serial port's settings need its line's record");
+        ReplacePage(0, serialPage_);
+        TabControl()->setTabText(0, ResourceString(ids::IDS_TAB_SERIAL_SETTINGS));
+        serialPage_->Load(*serialLine, SerialLineIndex(portKind_));
+    } else {
+        ReplacePage(0, destinationPage_);
+        TabControl()->setTabText(0, ResourceString(ids::IDS_TAB_UDP_SEND));
+        destinationPage_->Load(settings);
+    }
+    messagePage_->Load(settings.messages);
+}
+
+bool CSendSettingsDlg::Run(PortSettings& settings, SerialLineSettings* serialLine)
+{
+    Load(settings, serialLine);
+    settings_ = &settings;
+    serialLine_ = serialLine;
+    const bool accepted = RunModal();
+    settings_ = nullptr;
+    serialLine_ = nullptr;
+    return accepted;
+}
+
+bool CSendSettingsDlg::OnOk()
+{
+    if (settings_ == nullptr)
+        return true;
+    PortSettings settings = *settings_;
+    SerialLineSettings line = serialLine_ != nullptr ? *serialLine_ : SerialLineSettings{};
+    FieldReader reader(this);
+    if (IsSerial())
+        serialPage_->Read(reader, line);
+    else
+        destinationPage_->Read(reader, settings);
+    if (!Accepted(reader))
+        return false;
+    messagePage_->Read(settings.messages);
+    *settings_ = settings;
+    if (IsSerial())
+        *serialLine_ = line;
+    return true;
+}
+
+} // namespace tembrel
