@@ -125,9 +125,16 @@ TemplateForm::TemplateForm(int templateId, QWidget* host)
             widget->setEnabled(false);
         built.push_back(widget);
     }
-    // The first control of a template lies on top, as the system stacks them.
+    // The first control of a template lies on top, as the system stacks them; group boxes and
+    // tab controls let clicks through there, so here they go to the bottom.
     for (QWidget* widget : built)
         widget->lower();
+    for (QWidget* widget : built)
+        if (qobject_cast<QGroupBox*>(widget) != nullptr)
+            widget->lower();
+    for (QWidget* widget : built)
+        if (qobject_cast<QTabWidget*>(widget) != nullptr)
+            widget->lower();
     for (QLabel* label : mnemonicLabels) {
         const auto self = std::find(built.begin(), built.end(), label);
         const auto buddy = std::find_if(self + 1, built.end(),
