@@ -23,9 +23,10 @@ public:
     // Display pump thread. The same hand-over, to the separated send display.
     virtual void AppendSeparated(std::string_view text) = 0;
 
-    // Worker thread. Shows message `stringId` of the string table (with `detail`, the
-    // operating system's reason, where there is one) and returns when the user answered.
-    virtual void ShowMessage(int stringId, std::string_view detail) = 0;
+    // Worker thread. Shows message `stringId` of the string table (with the operating
+    // system's reason `osError`, an errno value, where it is not 0) and returns when the user
+    // has answered.
+    virtual void ShowMessage(int stringId, int osError) = 0;
 
     // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer.
     virtual void SetTimer(std::chrono::milliseconds interval) = 0;

@@ -1,0 +1,71 @@
+#pragma once
+// The window of a port run by tembrel-cli: the thread that runs Run() plays the
+// user-interface thread. Posted messages, appends and timer 1 are handled there, in order;
+// appends are synchronous hand-overs as in the desktop view. Messages go to stderr.
+
+#include "cli/line_output.h"
+#include "engine/port_settings.h"
+#include "engine/port_window.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tembrel {
+class PortEngine;
+}
+
+namespace tembrel::cli {
+
+struct RunLimits {
+    std::optional<long> count;                     // counted messages
+    std::optional<std::chrono::nanoseconds> duration;
+    bool linesFromStdin = false;                   // one send per stdin line
+    TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
+};
+
+class ConsoleWindow : public PortWindow {
+public:
+    ConsoleWindow(int outputFd, bool raw);
+    ~ConsoleWindow() override;
+
+    // Runs the port until it has stopped. Returns true when it stopped by itself (its
+    // transport could not open), false when it was ended by a limit or a signal.
+    bool Run(PortEngine& engine, const RunLimits& limits);
+    bool OpenFailed() const { return openFailed_; }
+
+    void PostMessage(int message) override;
+    void AppendText(std::string_view text) override;
+    void AppendSeparated(std::string_view text) override;
+    void ShowMessage(int stringId, int osError) override;
+    void SetTimer(std::chrono::milliseconds interval) override;
+    void KillTimer() override;
+
+private:
+    struct Append {
+        std::string text;
+        bool done = false;
+    };
+    void Wake();
+    bool HandleStdin(PortEngine& engine, const RunLimits& limits, std::string& pending);
+
+    LineOutput output_;
+    int wakePipe_[2] = {-1, -1};
+
+    std::mutex lock_;
+    std::condition_variable appended_;
+    std::deque<int> messages_;
+    std::deque<Append*> appends_;
+    bool openFailed_ = false;
+
+    std::optional<std::chrono::milliseconds> timerInterval_;
+    std::chrono::steady_clock::time_point timerDue_;
+};
+
+// SIGINT and SIGTERM end Run() at once, the orderly way.
+void InstallStopSignals();
+
+} // namespace tembrel::cli

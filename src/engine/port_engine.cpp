@@ -1,0 +1,211 @@
+#include "engine/port_engine.h"
+
+#include "engine/window_messages.h"
+#include "engine/workers.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace tembrel {
+
+PortEngine::PortEngine(PortKind kind, PortWindow& window, std::uint32_t localAddress)
+    : portKind(kind), window_(window), words_(ComparisonWords::FromStringTable())
+{
+    settings_.localAddress = localAddress;
+    displaySettings_.portKind = kind;
+    for (auto& record : sendRecords_)
+        record.sender = EmptySender();
+}
+
+PortEngine::~PortEngine()
+{
+    ClosePort();
+    JoinThreads();
+}
+
+void PortEngine::JoinThreads()
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (pump_.joinable())
+        pump_.join();
+}
+
+void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSettings& line)
+{
+    std::lock_guard guard(settingsLock_);
+    switch (portKind) {
+    case PortKind::UdpReceive:
+        settings_.receivePort = settings.receivePort;
+        settings_.joinMulticast = settings.joinMulticast;
+        settings_.multicastGroup = settings.multicastGroup;
+        break;
+    case PortKind::UdpSend:
+        settings_.destinationPort = settings.destinationPort;
+        settings_.destinationAddress = settings.destinationAddress;
+        settings_.sendMode = settings.sendMode;
+        settings_.sendInterval = settings.sendInterval;
+        break;
+    case PortKind::Serial1:
+    case PortKind::Serial2:
+        settings_.comNumber = static_cast<int>(portKind) - 1;
+        settings_.baudRate = line.baudRate;
+        settings_.parityIndex = line.parityIndex;
+        settings_.stopBitsIndex = line.stopBitsIndex;
+        settings_.dataBits = line.dataBits;
+        settings_.sendMode = line.sendMode;
+        settings_.sendInterval = line.sendInterval;
+        settings_.devicePath = line.devicePath;
+        break;
+    }
+}
+
+void PortEngine::BuildStoredMessages(const PortSettings& settings)
+{
+    for (std::size_t i = 0; i < StoredMessageCount; ++i) {
+        const StoredMessage& message = settings.messages[i];
+        BuildSendRecord(message.enabled, message.format, message.text, i);
+    }
+}
+
+void PortEngine::ApplySettings(bool start, const PortSettings& settings, const SerialLineSettings& line)
+{
+    CopySettings(settings, line);
+    if (portKind != PortKind::UdpReceive)
+        BuildStoredMessages(settings);
+
+    if (!start) {
+        restartRequested.store(1);
+        if (portKind == PortKind::UdpSend)
+            wakeEvent.Set();
+        return;
+    }
+    if (worker_.joinable())
+        return; // started once only
+    switch (portKind) {
+    case PortKind::UdpReceive: worker_ = std::thread(UdpReceiveWorker, std::ref(*this)); break;
+    case PortKind::UdpSend: worker_ = std::thread(UdpSendWorker, std::ref(*this)); break;
+    case PortKind::Serial1:
+    case PortKind::Serial2: worker_ = std::thread(SerialWorker, std::ref(*this)); break;
+    }
+    pump_ = std::thread(DisplayPump, std::ref(*this));
+}
+
+WorkerSettings PortEngine::Settings() const
+{
+    std::lock_guard guard(settingsLock_);
+    return settings_;
+}
+
+void PortEngine::ClosePort()
+{
+    stopRequested.store(1);
+    if (portKind == PortKind::UdpSend)
+        wakeEvent.Set();
+}
+
+void PortEngine::TogglePause() { paused.store(paused.load() ? 0 : 1); }
+
+void PortEngine::Trigger()
+{
+    if (portKind == PortKind::UdpSend)
+        wakeEvent.Set();
+    else
+        window_.PostMessage(UM_SEND_NEXT);
+}
+
+void PortEngine::SendCommand()
+{
+    if (!SendCommandEnabled())
+        return;
+    const WorkerSettings settings = Settings();
+    if (settings.sendMode == SendMode::SingleStep) {
+        Trigger();
+        return;
+    }
+    if (cyclicRunning.load()) {
+        cyclicRunning.store(0);
+        window_.KillTimer();
+    } else {
+        cyclicRunning.store(1);
+        // A zero or negative interval must never spin the timer.
+        window_.SetTimer(std::chrono::milliseconds(std::max(settings.sendInterval, MinimumSendIntervalMs)));
+    }
+}
+
+void PortEngine::OnTimer() { Trigger(); }
+
+void PortEngine::SendStep()
+{
+    if (quickSendPending.exchange(0)) {
+        serialSendQueue.Push(SendRecord(QuickSendSlot));
+        return;
+    }
+    SendRotation& rotation = serialSendIndex();
+    if (const auto next = NextStoredMessage(rotation)) {
+        serialSendQueue.Push(next->second); // a full queue skips the message; the index moves on
+        rotation.MovePast(next->first);
+    }
+}
+
+void PortEngine::QuickSend(TextFormat format, std::string_view text)
+{
+    BuildSendRecord(SendRecordEnabled, format, text, QuickSendSlot);
+    quickSendPending.store(1);
+    Trigger();
+}
+
+DisplaySettings PortEngine::GetDisplaySettings() const
+{
+    std::lock_guard guard(displaySettingsLock_);
+    return displaySettings_;
+}
+
+void PortEngine::SetDisplaySettings(const DisplaySettings& settings)
+{
+    std::lock_guard guard(displaySettingsLock_);
+    displaySettings_ = settings;
+}
+
+void PortEngine::BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot)
+{
+    std::lock_guard guard(sendRecordsLock_);
+    FillSendRecord(sendRecords_.at(slot), enabled, format, text);
+}
+
+MessageRecord PortEngine::SendRecord(std::size_t slot) const
+{
+    std::lock_guard guard(sendRecordsLock_);
+    return sendRecords_.at(slot);
+}
+
+std::optional<std::pair<std::size_t, MessageRecord>> PortEngine::NextStoredMessage(SendRotation& rotation) const
+{
+    std::lock_guard guard(sendRecordsLock_);
+    const auto slot = rotation.NextEnabled([this](std::size_t i) { return sendRecords_[i].type != 0; });
+    if (!slot)
+        return std::nullopt;
+    return std::pair{*slot, sendRecords_[*slot]};
+}
+
+void PortEngine::FormatRecord(const MessageRecord& record)
+{
+    if (record.length != 0)
+        window_.PostMessage(UM_RECORD_ARRIVED);
+    const DisplaySettings settings = GetDisplaySettings();
+    const FormatFlags flags{paused.load() != 0, separateSent.load() != 0, portKind};
+    std::tm now{};
+    if (settings.showTime) {
+        const std::time_t t = std::time(nullptr);
+        localtime_r(&t, &now);
+    }
+    const auto out = FormatDisplayText(record, settings, flags, words_, now);
+    if (!out)
+        return;
+    if (out->target == DisplayTarget::Separated)
+        window_.AppendSeparated(out->text);
+    else
+        window_.AppendText(out->text);
+}
+
+} // namespace tembrel

@@ -1,0 +1,132 @@
+#pragma once
+// The engine of one port: the flags, queues, send records and settings copies that its
+// threads share, the commands of its view, and the threads themselves (a transport worker of
+// the port's kind and the display pump).
+//
+// Threads: the user-interface thread (the thread that constructs the engine and calls every
+// public operation), the worker and the display pump. The engine talks back through the
+// PortWindow it is given, which must outlive it.
+//
+// Ending: ClosePort() asks the worker to stop; the worker sets `stopped` as its last act,
+// the pump then posts UM_PORT_STOPPED and ends. Destroy the engine after that message (the
+// destructor joins both threads; destroying it earlier asks for the stop first and waits,
+// which is only safe where the window never blocks the pump, as in tests and the CLI).
+
+#include "engine/auto_reset_event.h"
+#include "engine/display_formatter.h"
+#include "engine/display_settings.h"
+#include "engine/message_record.h"
+#include "engine/port_settings.h"
+#include "engine/port_window.h"
+#include "engine/record_queue.h"
+#include "engine/send_schedule.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tembrel {
+
+// What the worker reads; ApplySettings writes it before it sets restartRequested.
+struct WorkerSettings {
+    int receivePort = DefaultUdpPort;
+    int joinMulticast = 0;
+    std::uint32_t multicastGroup = DefaultGroupAddress; // host order
+    std::uint32_t localAddress = 0xFFFFFFFFu;           // host order
+    int destinationPort = DefaultUdpPort;
+    std::uint32_t destinationAddress = DefaultGroupAddress; // host order
+    SendMode sendMode = SendMode::Cyclic;
+    int sendInterval = 1000;
+    int baudRate = 9600;
+    int parityIndex = 0;
+    int stopBitsIndex = 0;
+    int dataBits = 8;
+    int comNumber = 0; // 1 or 2 on serial ports
+    std::string devicePath;
+};
+
+class PortEngine {
+public:
+    // `localAddress` (host order) is this machine's address, the interface of group joins.
+    PortEngine(PortKind kind, PortWindow& window, std::uint32_t localAddress);
+    ~PortEngine();
+    PortEngine(const PortEngine&) = delete;
+    PortEngine& operator=(const PortEngine&) = delete;
+
+    // Copies the settings the threads need (`line` is read for serial kinds only). With
+    // `start` true, once, starts the worker and the display pump; otherwise asks the running
+    // worker to re-read them. A running cycle keeps its interval.
+    void ApplySettings(bool start, const PortSettings& settings, const SerialLineSettings& line);
+
+    // Commands of the view.
+    void ClosePort();          // close the port
+    void TogglePause();        // pause display
+    void SendCommand();        // one step, or start/stop the cycle
+    bool SendCommandEnabled() const { return portKind != PortKind::UdpReceive; }
+    bool SendCommandChecked() const { return SendCommandEnabled() && cyclicRunning.load() != 0; }
+    void OnTimer();            // timer 1
+    void SendStep();           // UM_SEND_NEXT on serial ports
+    // The quick-send bar's message: into the quick-send slot, then sent before the next
+    // stored message.
+    void QuickSend(TextFormat format, std::string_view text);
+
+    // Display settings: read by the pump for every record, replaced whole by the dialog.
+    DisplaySettings GetDisplaySettings() const;
+    void SetDisplaySettings(const DisplaySettings& settings);
+
+    // Fills send record `slot` (0..4) from a message text; see FillSendRecord.
+    void BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot);
+    // A copy of send record `slot`, taken under the send records' lock.
+    MessageRecord SendRecord(std::size_t slot) const;
+    // The stored message that `rotation` chooses next, as a copy with its slot, all under the
+    // send records' lock. Nothing when no stored message is enabled.
+    std::optional<std::pair<std::size_t, MessageRecord>> NextStoredMessage(SendRotation& rotation) const;
+
+    WorkerSettings Settings() const;
+
+    const PortKind portKind;
+
+    // Flags shared with the threads, 0 or 1.
+    std::atomic<int> separateSent{0};
+    std::atomic<int> quickSendPending{0};
+    std::atomic<int> stopped{0};
+    std::atomic<int> stopRequested{0};
+    std::atomic<int> cyclicRunning{0};
+    std::atomic<int> paused{0};
+    std::atomic<int> restartRequested{0};
+    AutoResetEvent wakeEvent;
+
+    RecordQueue displayQueue;
+    RecordQueue serialSendQueue;
+
+    // Display pump: formats one record and hands its text to the window.
+    void FormatRecord(const MessageRecord& record);
+    PortWindow& Window() { return window_; }
+
+private:
+    void CopySettings(const PortSettings& settings, const SerialLineSettings& line);
+    void BuildStoredMessages(const PortSettings& settings);
+    void Trigger(); // one send: wake the UDP send worker or post UM_SEND_NEXT
+    void JoinThreads();
+
+    PortWindow& window_;
+    const ComparisonWords words_;
+
+    mutable std::mutex settingsLock_;
+    WorkerSettings settings_;
+
+    mutable std::mutex displaySettingsLock_;
+    DisplaySettings displaySettings_;
+
+    mutable std::mutex sendRecordsLock_;
+    std::array<MessageRecord, SendRecordCount> sendRecords_{};
+
+    std::thread worker_;
+    std::thread pump_;
+};
+
+} // namespace tembrel

@@ -1,0 +1,63 @@
+#include "engine/send_schedule.h"
+
+#include <algorithm>
+
+namespace tembrel {
+namespace {
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), MaxPayload));
+    record.type = static_cast<std::uint8_t>(enabled);
+    std::size_t length = 0;
+    if (format == TextFormat::Ascii) {
+        std::copy(text.begin(), text.end(), record.payload.begin());
+        length = text.size();
+    } else {
+        int high = -1;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x81 && byte <= 0xFE) {
+                ++i; // a GBK lead byte: its trail byte may look like a letter, skip both
+                continue;
+            }
+            const int value = HexDigitValue(text[i]);
+            if (value < 0)
+                continue;
+            if (high < 0) {
+                high = value;
+            } else {
+                record.payload[length++] = static_cast<std::uint8_t>(high << 4 | value);
+                high = -1;
+            }
+        }
+    }
+    record.length = static_cast<std::uint16_t>(length);
+}
+
+SendRotation& udpSendIndex()
+{
+    static SendRotation rotation;
+    return rotation;
+}
+
+SendRotation& serialSendIndex()
+{
+    static SendRotation rotation;
+    return rotation;
+}
+
+} // namespace tembrel

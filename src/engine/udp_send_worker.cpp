@@ -1,0 +1,64 @@
+#include "engine/port_engine.h"
+#include "engine/workers.h"
+#include "res/string_table.h"
+#include "transport/blocking_socket.h"
+
+
+namespace tembrel {
+namespace {
+
+sockaddr_in Destination(const PortEngine& engine)
+{
+    const WorkerSettings settings = engine.Settings();
+    return MakeSocketAddress(settings.destinationAddress, static_cast<std::uint16_t>(settings.destinationPort));
+}
+
+void Send(CBlockingSocket& socket, const MessageRecord& record, const sockaddr_in& to)
+{
+    socket.SendDatagram(record.payload.data(), record.length, to, SendTimeoutSeconds);
+}
+
+} // namespace
+
+void UdpSendWorker(PortEngine& engine)
+{
+    CBlockingSocket socket;
+    try {
+        socket.Create(SOCK_DGRAM);
+    } catch (const CBlockingSocketException& failure) {
+        socket.CloseQuietly();
+        engine.Window().ShowMessage(ids::IDS_SEND_SOCKET_FAILED, failure.errorCode);
+        engine.stopped.store(1);
+        return;
+    }
+    sockaddr_in destination = Destination(engine);
+    SendRotation& rotation = udpSendIndex();
+    for (;;) {
+        engine.wakeEvent.Wait();
+        // One action per wake, in this order of precedence.
+        if (engine.restartRequested.exchange(0)) {
+            destination = Destination(engine);
+            continue;
+        }
+        if (engine.stopRequested.load()) {
+            socket.CloseQuietly();
+            engine.stopped.store(1);
+            return;
+        }
+        try {
+            if (engine.quickSendPending.exchange(0)) {
+                const MessageRecord record = engine.SendRecord(QuickSendSlot);
+                Send(socket, record, destination);
+                engine.displayQueue.Push(record);
+            } else if (const auto next = engine.NextStoredMessage(rotation)) {
+                Send(socket, next->second, destination);
+                engine.displayQueue.Push(next->second);
+                rotation.MovePast(next->first);
+            }
+        } catch (const CBlockingSocketException&) {
+            // Not sent, not shown; a stored message is tried again on the next wake.
+        }
+    }
+}
+
+} // namespace tembrel
