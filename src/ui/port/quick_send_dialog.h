@@ -1,0 +1,75 @@
+#pragma once
+// The client of the quick-send bar (template 196): a multi-line edit that grows with the bar,
+// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效". The text goes to the port window
+// that owns the bar through quickSend(), wherever the bar is docked or floating.
+//
+// Wiring (port window, user-interface thread):
+//     connect(&quickSendDlg, &CQuickSendDlg::quickSend, this, &CChildFrame::OnQuickSend);
+// The handler runs before OnSendNow returns (direct connection, as the message was sent, not
+// posted); it activates the port window and passes the bytes to PortEngine::QuickSend with
+// TextFormat::Hex or TextFormat::Ascii.
+
+#include "ui/dialogs/template_form.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+
+class QButtonGroup;
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace tembrel {
+
+class CIconButton;
+
+class CQuickSendDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CQuickSendDlg(QWidget* parent = nullptr);
+
+    // The controls' current values: the typed text, 1 for "16进制" (0 "ASCII"), 1 while
+    // "回车发送有效" is ticked. The choices keep their values for the life of the bar.
+    QString sendText() const;
+    int hexSelected() const;
+    int enterSends() const;
+
+    const TemplateForm& Form() const { return form_; }
+    QPlainTextEdit* TextEdit() const { return textEdit_; }
+    CIconButton* SendNowButton() const { return sendNow_; }
+
+    // The template's size: the smallest the bar lays out without overlapping controls.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public slots:
+    // "立即发送": sends the text (line breaks as CR LF, converted to GBK) and empties the box.
+    // An empty box sends nothing.
+    void OnSendNow();
+    // The edit's change notification: with "回车发送有效" ticked, a line break that Enter has
+    // just added at the end of the text is removed (only that one) and the rest is sent. A
+    // line break added anywhere else, or while the box is not ticked, stays in the text.
+    void OnTextChanged();
+
+signals:
+    // `gbkText`: the message bytes, never empty; hex is true for "16进制".
+    void quickSend(bool hex, QByteArray gbkText);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TemplateForm form_;
+    QPlainTextEdit* textEdit_;
+    QButtonGroup* formatGroup_;
+    CIconButton* sendNow_;
+    QCheckBox* enterSendsBox_;
+    QSize templateSize_;
+    std::map<QWidget*, QRect> templateGeometry_;  // every control's place at the template size
+    QString lastText_;  // the text before the latest change: tells Enter's line break apart
+};
+
+} // namespace tembrel
