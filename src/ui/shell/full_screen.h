@@ -29,8 +29,8 @@ class CFullScreen : public QObject {
     Q_OBJECT
 
 public:
-    // `command`: the action of command 32792 shared by menu and toolbars (may be null: the
-    // floating bar then gets an action of its own that calls Toggle). `barToolbarId`: the
+    // `command`: the action of command 32792 shared by menu and toolbars; the floating bar's
+    // button triggers it (null: the button calls Toggle directly). `barToolbarId`: the
     // toolbar resource of the floating bar.
     CFullScreen(QMainWindow* frame, QAction* command, int barToolbarId = IDR_FULL_SCREEN_BAR);
     ~CFullScreen() override;
@@ -51,11 +51,11 @@ private:
     void Enter();
     void Leave();
     bool BuildFloatingBar();
+    void HideBar(QWidget* bar);
     void SyncCommand();
 
     QMainWindow* frame_;
     QPointer<QAction> command_;
-    QAction* ownCommand_ = nullptr;  // used only when no shared action was given
     int barToolbarId_;
     bool on_ = false;
     QPointer<QWidget> floatingBar_;
