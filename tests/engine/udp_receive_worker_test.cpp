@@ -1,0 +1,177 @@
+// A UDP receive port with real sockets on 127.0.0.1.
+#include "fixtures/udp_peer.h"
+#include "port_under_test.h"
+#include "res/string_table.h"
+#include "transport/blocking_socket.h"
+
+#include <gtest/gtest.h>
+
+namespace tembrel {
+namespace {
+
+using test::UdpPeer;
+
+PortSettings ReceiveOn(std::uint16_t port)
+{
+    PortSettings settings;
+    settings.receivePort = port;
+    return settings;
+}
+
+class UdpReceivePort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        localPort = UdpPeer::FreePort();
+        port.Start(ReceiveOn(localPort));
+        ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+    }
+    void TearDown() override { EXPECT_TRUE(port.Close()); }
+
+    UdpPeer peer;
+    std::uint16_t localPort = 0;
+    test::PortUnderTest port{PortKind::UdpReceive};
+};
+
+TEST_F(UdpReceivePort, ShowsUpToFullPayloadAndDropsLonger)
+{
+    // The port may still be binding: repeat a probe until it shows.
+    peer.SendTo(localPort, std::string(MaxPayload + 1, '\x7A'));
+    peer.SendTo(localPort, std::string(MaxPayload, '\x5A'));
+    std::string full;
+    for (std::size_t i = 0; i < MaxPayload; ++i)
+        full += "5a ";
+    ASSERT_TRUE(port.TextContains("\r\n" + full));
+    EXPECT_EQ(port.window.Text().find("7a"), std::string::npos);
+}
+
+TEST_F(UdpReceivePort, EmptyDatagramIsAnEmptyLineAndNotCounted)
+{
+    port.engine.SetDisplaySettings([] {
+        DisplaySettings s;
+        s.showSender = 1;
+        return s;
+    }());
+    peer.SendTo(localPort, "\x01");
+    ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 1; }));
+    const long before = port.counted;
+    const std::size_t lines = port.window.Text().size();
+    peer.SendTo(localPort, "");
+    peer.SendTo(localPort, "\x02");
+    ASSERT_TRUE(port.TextContains("(from:127.0.0.1)\r\n(from:127.0.0.1)02 "));
+    EXPECT_GT(port.window.Text().size(), lines);
+    port.ServeUntil([&] { return port.counted == before + 1; });
+    EXPECT_EQ(port.counted, before + 1);
+}
+
+TEST_F(UdpReceivePort, RestartRebindsToTheNewPort)
+{
+    peer.SendTo(localPort, "\x11");
+    ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 1; }));
+    const std::uint16_t newPort = UdpPeer::FreePort();
+    port.engine.ApplySettings(false, ReceiveOn(newPort), {});
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(newPort) && !UdpPeer::IsBound(localPort); }));
+    peer.SendTo(newPort, "\x22");
+    ASSERT_TRUE(port.TextContains("22 "));
+    // The old port is let go: another socket can bind it now.
+    CBlockingSocket old;
+    old.Create();
+    EXPECT_NO_THROW(old.Bind(MakeSocketAddress(0, localPort)));
+    old.CloseQuietly();
+}
+
+TEST(UdpReceivePortFailure, PortInUseShowsTheMessageAndStops)
+{
+    UdpPeer holder;
+    CBlockingSocket busy;
+    busy.Create();
+    const std::uint16_t taken = UdpPeer::FreePort();
+    busy.Bind(MakeSocketAddress(0, taken));
+
+    test::PortUnderTest port(PortKind::UdpReceive);
+    port.Start(ReceiveOn(taken));
+    ASSERT_TRUE(port.WaitStopped());
+    EXPECT_EQ(port.window.Shown(), std::vector<int>{ids::IDS_RECEIVE_SOCKET_FAILED});
+    EXPECT_EQ(port.window.LastOsError(), EADDRINUSE);
+    EXPECT_EQ(port.engine.stopped.load(), 1);
+}
+
+TEST(UdpReceivePortFailure, RestartOnABusyPortShowsTheMessageAndStops)
+{
+    test::PortUnderTest port(PortKind::UdpReceive);
+    port.Start(ReceiveOn(UdpPeer::FreePort()));
+    CBlockingSocket busy;
+    busy.Create();
+    const std::uint16_t taken = UdpPeer::FreePort();
+    busy.Bind(MakeSocketAddress(0, taken));
+    port.engine.ApplySettings(false, ReceiveOn(taken), {});
+    ASSERT_TRUE(port.WaitStopped());
+    EXPECT_EQ(port.window.Shown(), std::vector<int>{ids::IDS_RECEIVE_SOCKET_FAILED});
+}
+
+// Multicast on loopback only: joined on 127.0.0.1, sent through 127.0.0.1 with TTL 0.
+TEST(UdpReceiveMulticast, JoinedGroupIsReceivedOnLoopback)
+{
+    const std::uint32_t group = 0xEFFF4D4D; // 239.255.77.77
+    const std::uint16_t localPort = UdpPeer::FreePort();
+    test::PortUnderTest port(PortKind::UdpReceive, 0x7F000001);
+    PortSettings settings = ReceiveOn(localPort);
+    settings.joinMulticast = 1;
+    settings.multicastGroup = group;
+    port.Start(settings);
+
+    CBlockingSocket sender;
+    sender.Create();
+    ASSERT_TRUE(sender.SetMulticastInterface(0x7F000001));
+    ASSERT_TRUE(sender.SetMulticastTtl(0));
+    const std::uint8_t byte = 0x4D;
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+    auto next = std::chrono::steady_clock::now();
+    const bool shown = port.ServeUntil([&] {
+        if (std::chrono::steady_clock::now() >= next) { // the join follows the bind closely
+            sender.SendDatagram(&byte, 1, MakeSocketAddress(group, localPort), 1);
+            next += std::chrono::milliseconds(200);
+        }
+        return port.window.Text().find("4d ") != std::string::npos || !port.window.Shown().empty();
+    });
+    if (!port.window.Shown().empty())
+        GTEST_SKIP() << "this kernel refuses a group join on loopback";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(port.Close());
+}
+
+TEST(UdpReceiveMulticast, FailedJoinShowsItsMessageAndUnicastGoesOn)
+{
+    const std::uint16_t localPort = UdpPeer::FreePort();
+    test::PortUnderTest port(PortKind::UdpReceive, 0xFFFFFFFF); // no usable local address
+    PortSettings settings = ReceiveOn(localPort);
+    settings.joinMulticast = 1;
+    port.Start(settings);
+    ASSERT_TRUE(port.ServeUntil([&] { return !port.window.Shown().empty(); }));
+    EXPECT_EQ(port.window.Shown(), std::vector<int>{ids::IDS_JOIN_MULTICAST_FAILED});
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+    UdpPeer peer;
+    peer.SendTo(localPort, "\x33");
+    EXPECT_TRUE(port.TextContains("33 "));
+    EXPECT_TRUE(port.Close());
+}
+
+TEST(UdpReceiveStop, PausedPortStillCountsAndCloses)
+{
+    const std::uint16_t localPort = UdpPeer::FreePort();
+    test::PortUnderTest port(PortKind::UdpReceive);
+    port.Start(ReceiveOn(localPort));
+    port.engine.TogglePause();
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+    UdpPeer peer;
+    peer.SendTo(localPort, "\x44");
+    peer.SendTo(localPort, "\x44");
+    ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 2; }));
+    EXPECT_EQ(port.window.Text(), "");
+    port.engine.TogglePause();
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(port.window.Text().find("44"), std::string::npos) << "records of the pause never show";
+}
+
+} // namespace
+} // namespace tembrel
