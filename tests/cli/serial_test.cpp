@@ -1,0 +1,250 @@
+// tembrel-cli serial, through the real binary, over a pseudo-terminal pair: the test holds the
+// far end of the "cable". Pseudo-terminals have no line timing: these tests check the data
+// paths (what is shown, what arrives), not line settings.
+
+#include "cli/cli_test_support.h"
+#include "fixtures/pty_pair.h"
+#include "res/string_table.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tembrel::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::chrono::milliseconds EndLimit{5000};
+
+// The port joins a piece to the line before it when it comes within 10 polls (about 20 ms)
+// of the last data, and starts a new line after a longer quiet time: these gaps are the
+// input of the tests, not a way to wait for something.
+constexpr std::chrono::milliseconds QuietGap{150};
+constexpr std::chrono::milliseconds CloseGap{2};
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const std::string& path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        char target[PATH_MAX];
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+        found = found || (length > 0 && path == std::string(target, static_cast<std::size_t>(length)));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The test's end of the cable, opened raw (socat made both ends raw) and non-blocking.
+class FarEnd {
+public:
+    explicit FarEnd(const std::string& device)
+        : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~FarEnd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    void Write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n > 0)
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                throw std::runtime_error(std::string("FarEnd::Write: ") + std::strerror(errno));
+        }
+    }
+
+    // Everything received so far, once at least `size` bytes have come (or the wait ended).
+    const std::string& ReceiveAtLeast(std::size_t size)
+    {
+        WaitUntil([&] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+                received_.append(buffer, static_cast<std::size_t>(n));
+            return received_.size() >= size;
+        });
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string received_;
+};
+
+class SerialPort : public ::testing::Test {
+protected:
+    // Starts tembrel-cli on the first device and waits until it has the line open and the
+    // line has been quiet long enough for the next data to start a new message.
+    std::unique_ptr<CliProcess> Start(std::vector<std::string> options)
+    {
+        std::vector<std::string> args{"serial", "--device", pair.first()};
+        args.insert(args.end(), options.begin(), options.end());
+        auto cli = std::make_unique<CliProcess>(args);
+        const bool opened = WaitUntil([&] { return HasOpen(cli->Pid(), pair.first()) || !cli->Running(); });
+        EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
+        std::this_thread::sleep_for(QuietGap);
+        return cli;
+    }
+
+    PtyPair pair;
+    FarEnd farEnd{pair.second()};
+};
+
+struct Piece {
+    std::chrono::milliseconds gapBefore;
+    std::string bytes;
+};
+
+struct ReceiveCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<Piece> pieces;
+    std::string expected; // all of stdout, time stamps as "(time:*)"
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialReceive : public SerialPort, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(SerialReceive, ShowsWhatTheLineDelivers)
+{
+    const ReceiveCase& c = GetParam();
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start(c.options);
+    for (const Piece& piece : c.pieces) {
+        std::this_thread::sleep_for(piece.gapBefore);
+        farEnd.Write(piece.bytes);
+    }
+    const bool raw = std::find(c.options.begin(), c.options.end(), "--raw") != c.options.end();
+    const std::string shown = raw ? c.expected : c.expected.substr(0, c.expected.size() - 1);
+    cli->WaitForStdout([&](const std::string& out) { return MaskTimeStamps(out) == shown; });
+    cli->Signal(SIGINT);
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(MaskTimeStamps(cli->Stdout()), c.expected);
+    EXPECT_EQ(cli->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SerialReceive,
+    ::testing::Values(
+        ReceiveCase{"HexMarkedReceived", {}, {{{}, "\x01\x02"s}}, "<01 02 \n"},
+        ReceiveCase{"AsciiDisplay", {"--display", "ascii"}, {{{}, "hello"s}}, "<hello\n"},
+        ReceiveCase{"HideMarks", {"--hide-marks"}, {{{}, "\x0f"s}}, "0f \n"},
+        ReceiveCase{"RawOutput", {"--raw", "--display", "ascii"}, {{{}, "a\r\nb"s}}, "\r\n<a\r\nb"},
+        ReceiveCase{"PiecesCloseTogetherShareALine", {"--display", "ascii"},
+                    {{{}, "ab"s}, {CloseGap, "cd"s}, {CloseGap, "ef"s}}, "<abcdef\n"},
+        ReceiveCase{"AQuietGapStartsANewLine", {"--display", "ascii"},
+                    {{{}, "ab"s}, {QuietGap, "cd"s}, {CloseGap, "e"s}}, "<ab\n<cde\n"},
+        ReceiveCase{"SenderAndTimeOnlyAtTheStartOfALine", {"--sender", "--time"},
+                    {{{}, "\x01"s}, {CloseGap, "\x02"s}}, "<(from:0.0.0.0)(time:*)01 02 \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialPort, SingleStepsAreWrittenAndShownAsSentBetweenWhatArrives)
+{
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start({"--single", "--hex", "01 02"});
+    cli->WriteStdin("\n");
+    EXPECT_EQ(HexText(farEnd.ReceiveAtLeast(2)), "01 02 ");
+    ASSERT_TRUE(cli->WaitForStdout([](const std::string& out) { return out == ">01 02 "; })) << cli->Stdout();
+
+    farEnd.Write("\xaa");
+    ASSERT_TRUE(cli->WaitForStdout([](const std::string& out) { return out == ">01 02 \n<aa "; })) << cli->Stdout();
+
+    cli->WriteStdin("0D 0e\n"); // text: a quick send in the first message's format (hex)
+    EXPECT_EQ(HexText(farEnd.ReceiveAtLeast(4)), "01 02 0d 0e ");
+    cli->CloseStdin();
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli->Stdout(), ">01 02 \n<aa \n>0d 0e \n");
+    EXPECT_EQ(cli->Stderr(), "");
+}
+
+TEST_F(SerialPort, CyclicSendingWritesTheMessagesInTurn)
+{
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start({"--interval", "20", "--ascii", "ping", "--ascii", "pong", "--display", "ascii"});
+    const std::string expected = "pingpongpingpong";
+    EXPECT_EQ(farEnd.ReceiveAtLeast(expected.size()).substr(0, expected.size()), expected);
+    ASSERT_TRUE(cli->WaitForStdoutSize(std::strlen(">ping\n>pong\n>ping")));
+    cli->Signal(SIGINT);
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli->Stdout().substr(0, 18), ">ping\n>pong\n>ping\n");
+}
+
+struct HiddenCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string expected;
+};
+
+void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialSentShown : public SerialPort, public ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(SerialSentShown, FollowsTheDisplayOptions)
+{
+    ASSERT_TRUE(farEnd.IsOpen());
+    std::vector<std::string> options{"--single", "--hex", "01"};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    const auto cli = Start(options);
+    cli->WriteStdin("\n");
+    // The sent record is queued for the display before its bytes can arrive, so before the
+    // answer: the display sees them in this order.
+    EXPECT_EQ(HexText(farEnd.ReceiveAtLeast(1)), "01 ");
+    farEnd.Write("\x02");
+    const std::string& expected = GetParam().expected;
+    cli->WaitForStdout([&](const std::string& out) { return out + "\n" == expected; });
+    cli->CloseStdin();
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli->Stdout(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SerialSentShown,
+    ::testing::Values(HiddenCase{"Marked", {}, ">01 \n<02 \n"},
+                      HiddenCase{"HideSent", {"--hide-sent"}, "<02 \n"},
+                      HiddenCase{"HideMarks", {"--hide-marks"}, "01 \n02 \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialOpen, MissingDeviceGivesTheLineMessageWithTheReasonAndExit2)
+{
+    CliProcess cli({"serial", "--device", "/dev/tembrel-no-such-line"});
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 2);
+    EXPECT_EQ(cli.Stderr(), "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED)) + " (" +
+                                std::strerror(ENOENT) + ")\n");
+    EXPECT_EQ(cli.Stdout(), "");
+}
+
+TEST_F(SerialPort, ALineInUseByAnotherPortDoesNotOpen)
+{
+    const auto first = Start({});
+    CliProcess second({"serial", "--device", pair.first()});
+    EXPECT_EQ(second.WaitForExit(EndLimit), 2);
+    const std::string message = "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED)) + " (";
+    EXPECT_EQ(second.Stderr().rfind(message, 0), 0u) << second.Stderr();
+    EXPECT_TRUE(first->Running());
+    first->Signal(SIGINT);
+    EXPECT_EQ(first->WaitForExit(EndLimit), 0);
+}
+
+} // namespace
+} // namespace tembrel::test
