@@ -1,0 +1,417 @@
+#include "ui/port/child_frame.h"
+
+#include "engine/local_address.h"
+#include "engine/window_messages.h"
+#include "res/command_ids.h"
+#include "res/resource_access.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+#include "res/toolbar_builder.h"
+#include "ui/controls/gbk_text.h"
+#include "ui/controls/icon_menu.h"
+#include "ui/dialogs/receive_settings_dialog.h"
+#include "ui/dialogs/send_settings_dialog.h"
+#include "ui/port/port_caption.h"
+#include "ui/port/port_host.h"
+#include "ui/port/progress_bar.h"
+#include "ui/port/quick_send_dialog.h"
+#include "ui/port/separated_send_dialog.h"
+#include "ui/port/tembrel_doc.h"
+#include "ui/port/tembrel_view.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tembrel {
+namespace {
+
+// While the limit is on, the display is emptied once it holds more than this many bytes.
+constexpr qint64 DisplayLimit = 65535;
+// The gauge moves every this many counted messages.
+constexpr int GaugeStepEvery = 50;
+const QColor GaugeColour(50, 135, 50);
+
+// Pane widths of the status bar, in average character widths of its font.
+constexpr int CountLabelWidth = 35;
+constexpr int CountPaneWidth = 100;
+constexpr int LimitPaneWidth = 50;
+
+// The docking bars' default size.
+const QSize DockDefaultSize(140, 30);
+
+QIcon PortIcon(PortKind kind)
+{
+    switch (kind) {
+    case PortKind::UdpReceive: return ResourceIcon(IDI_UDP_RECEIVE_PORT);
+    case PortKind::UdpSend: return ResourceIcon(IDI_UDP_SEND_PORT);
+    default: return ResourceIcon(IDI_SERIAL_PORT);
+    }
+}
+
+} // namespace
+
+CChildFrame::CChildFrame(CPortHost& host, PortKind kind) : host_(host)
+{
+    settings.portKind = kind;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(PortIcon(kind));
+    view_ = new CTembrelView(*this, kind, ParseHostOrderAddress(host.LocalIpText().toStdString()));
+    setCentralWidget(view_);
+    document_ = new CTembrelDoc(*view_, host, this);
+}
+
+CChildFrame::~CChildFrame()
+{
+    if (holdsSerialLine_)
+        host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
+}
+
+const SerialLineSettings& CChildFrame::SerialLine() const
+{
+    static const SerialLineSettings none;
+    if (!IsSerialKind(settings.portKind))
+        return none;
+    return host_.SerialLine(SerialLineIndex(settings.portKind));
+}
+
+bool CChildFrame::Create()
+{
+    if (!RunSettingsDialog(true))
+        return false;
+    host_.ChangePortCount(+1);
+    BuildToolBar();
+    BuildStatusBar();
+    BuildDockingBars();
+    return true;
+}
+
+void CChildFrame::Attach(QMdiSubWindow* subWindow)
+{
+    subWindow_ = subWindow;
+    subWindow->setWindowIcon(windowIcon());
+    subWindow->installEventFilter(this);
+}
+
+bool CChildFrame::RunSettingsDialog(bool creating)
+{
+    const int kind = static_cast<int>(settings.portKind);
+    if (kind < 0 || kind > 3)
+        return false;
+    switch (settings.portKind) {
+    case PortKind::UdpReceive:
+        if (!receiveSettingsDlg)
+            receiveSettingsDlg = std::make_unique<CReceiveSettingsDlg>(host_.DialogParent());
+        if (!receiveSettingsDlg->Run(settings) && !creating)
+            return false;
+        break;
+    case PortKind::UdpSend:
+    case PortKind::Serial1:
+    case PortKind::Serial2:
+        if (!sendSettingsDlg)
+            sendSettingsDlg = std::make_unique<CSendSettingsDlg>(host_.DialogParent());
+        if (IsSerialKind(settings.portKind)) {
+            const int line = SerialLineIndex(settings.portKind);
+            // Counted per port, so a second port on the line cannot free it for the first.
+            if (!holdsSerialLine_) {
+                host_.AcquireSerialLine(line);
+                holdsSerialLine_ = true;
+            }
+            sendSettingsDlg->Run(settings, &host_.SerialLine(line));
+        } else {
+            sendSettingsDlg->Run(settings);
+        }
+        break;
+    }
+    setWindowTitle(PortCaption(settings, SerialLine()));
+    return true;
+}
+
+void CChildFrame::BuildToolBar()
+{
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QString::number(AFX_IDW_TOOLBAR));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    FillToolBar(toolBar, IDR_PORT_TOOLBAR, [this](int id) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        toolBarActions_.push_back(action);
+        return action;
+    });
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    // "保存" and "清除" carry drop-down arrows with menus 195 and 200.
+    const auto addDropDown = [this](std::unique_ptr<CIconMenu>& menu, int menuId, int buttonCommand) {
+        menu = std::make_unique<CIconMenu>(this);
+        menu->LoadMenu(menuId);
+        QMenu* popup = menu->Popup(0);
+        if (popup == nullptr)
+            return;
+        for (QAction* item : popup->actions()) {
+            const int id = CIconMenu::CommandIdOf(item);
+            if (id != 0) {
+                item->setStatusTip(CommandPrompt(id));
+                connect(item, &QAction::triggered, this, [this, id] { RunCommand(id); });
+            }
+        }
+        if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(ToolBarAction(buttonCommand)))) {
+            button->setMenu(popup);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    };
+    addDropDown(saveDropDown_, IDR_SAVE_DROPDOWN, ID_FILE_SAVE);
+    addDropDown(clearDropDown_, IDR_CLEAR_DROPDOWN, ID_DISPLAY_CLEAR);
+}
+
+QAction* CChildFrame::ToolBarAction(int commandId) const
+{
+    for (QAction* action : toolBarActions_)
+        if (action->data().toInt() == commandId)
+            return action;
+    return nullptr;
+}
+
+void CChildFrame::BuildStatusBar()
+{
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QString::number(AFX_IDW_STATUS_BAR));
+    statusBar_->setSizeGripEnabled(false);
+    const int charWidth = statusBar_->fontMetrics().averageCharWidth();
+    gaugePane_ = new QWidget(statusBar_);
+    auto* countLabel = new QLabel(QStringLiteral("报文数"), statusBar_);
+    countLabel->setMinimumWidth(CountLabelWidth * charWidth / 4);
+    countPane_ = new QLabel(statusBar_);
+    countPane_->setMinimumWidth(CountPaneWidth * charWidth / 4);
+    countPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    limitPane_ = new QLabel(ResourceString(ids::IDS_BUFFER_LIMITED), statusBar_);
+    limitPane_->setMinimumWidth(LimitPaneWidth * charWidth / 4);
+    limitPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar_->addPermanentWidget(gaugePane_, 1);
+    statusBar_->addPermanentWidget(countLabel);
+    statusBar_->addPermanentWidget(countPane_);
+    statusBar_->addPermanentWidget(limitPane_);
+    setStatusBar(statusBar_);
+}
+
+void CChildFrame::BuildDockingBars()
+{
+    const auto makeBar = [this](int titleId, QWidget* client, Qt::DockWidgetArea area) {
+        auto* bar = new QDockWidget(ResourceString(titleId), this);
+        bar->setObjectName(ResourceString(titleId));
+        bar->setWidget(client);
+        client->resize(client->sizeHint().expandedTo(DockDefaultSize));
+        addDockWidget(area, bar);
+        return bar;
+    };
+    quickSendDlg = new CQuickSendDlg;
+    connect(quickSendDlg, &CQuickSendDlg::quickSend, this, &CChildFrame::OnQuickSend);
+    quickSendBar = makeBar(ids::IDS_QUICK_SEND_BAR_TITLE, quickSendDlg, Qt::BottomDockWidgetArea);
+    separatedDlg = new CSeparatedSendDlg;
+    separatedBar = makeBar(ids::IDS_SEPARATED_BAR_TITLE, separatedDlg, Qt::LeftDockWidgetArea);
+
+    const PortKind kind = settings.portKind;
+    if (kind == PortKind::UdpReceive)
+        quickSendBar->hide();
+    if (!IsSerialKind(kind))
+        separatedBar->hide();
+    view_->Engine().separateSent.store(IsSerialKind(kind) ? 1 : 0);
+}
+
+void CChildFrame::InitStatusPanes()
+{
+    countPane_->setText(QStringLiteral("0"));
+    bufferGauge = new CProgressBar;
+    if (bufferGauge->Create(ResourceString(ids::IDS_BUFFER_GAUGE_LABEL), 100, static_cast<int>(DisplayLimit), false,
+                            gaugePane_))
+        bufferGauge->SetBarColour(GaugeColour);
+}
+
+void CChildFrame::CountMessage()
+{
+    messageCount += 1;
+    if (bufferLimited == 1) {
+        const qint64 length = view_->DisplayLength();
+        if (length > DisplayLimit) {
+            ResetMessageCount();
+            view_->ClearDisplay();
+        }
+        if (messageCount % GaugeStepEvery == 0) {
+            if (length < lastGaugeLength)
+                lastGaugeLength = 0;
+            bufferGauge->SetStep(static_cast<int>(length - lastGaugeLength));
+            bufferGauge->StepIt();
+            lastGaugeLength = length;
+        }
+    }
+    countPane_->setText(QString::number(messageCount));
+}
+
+void CChildFrame::ResetMessageCount()
+{
+    bufferGauge->SetPos(0);
+    messageCount = 0;
+    countPane_->setText(QStringLiteral("0"));
+}
+
+void CChildFrame::SetBufferUnlimited()
+{
+    bufferGauge->SetPos(static_cast<int>(DisplayLimit));
+    limitPane_->setText(ResourceString(ids::IDS_BUFFER_UNLIMITED));
+    bufferLimited = 0;
+}
+
+void CChildFrame::SetBufferLimited()
+{
+    limitPane_->setText(ResourceString(ids::IDS_BUFFER_LIMITED));
+    const qint64 length = view_->DisplayLength();
+    bufferGauge->SetPos(length > DisplayLimit ? 0 : static_cast<int>(length));
+    bufferLimited = 1;
+}
+
+void CChildFrame::AppendSeparated(const QByteArray& text)
+{
+    separatedDlg->Append(FromGbk(text));
+}
+
+void CChildFrame::RequestClose()
+{
+    host_.ActivatePort(this);
+    view_->OnCommand(ID_PORT_CLOSE);
+}
+
+void CChildFrame::PortStopped()
+{
+    if (stopping_)
+        return;
+    stopping_ = true;
+    if (holdsSerialLine_) {
+        host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
+        holdsSerialLine_ = false;
+    }
+    host_.DestroyPort(this);
+}
+
+void CChildFrame::OnQuickSend(bool hex, const QByteArray& text)
+{
+    host_.ActivatePort(this);
+    quickSendText = text;
+    view_->Engine().QuickSend(hex ? TextFormat::Hex : TextFormat::Ascii,
+                              std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+void CChildFrame::ToggleSeparated()
+{
+    if (!IsSerialKind(settings.portKind))
+        return;
+    separatedBar->setVisible(separatedBar->isHidden());
+    view_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
+}
+
+void CChildFrame::AppendCommandChain(std::vector<CCommandTarget*>& chain)
+{
+    chain.push_back(view_);
+    chain.push_back(this);
+    chain.push_back(document_);
+}
+
+void CChildFrame::RunCommand(int id)
+{
+    std::vector<CCommandTarget*> chain;
+    AppendCommandChain(chain);
+    host_.AppendHostChain(chain);
+    RouteCommand(chain, id);
+    UpdateToolBar();
+}
+
+void CChildFrame::UpdateToolBar()
+{
+    std::vector<CCommandTarget*> chain;
+    AppendCommandChain(chain);
+    host_.AppendHostChain(chain);
+    for (QAction* action : toolBarActions_) {
+        const CommandState state = UpdateCommand(chain, action->data().toInt());
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checkable);
+        action->setChecked(state.checked);
+    }
+}
+
+bool CChildFrame::OnCommand(int id)
+{
+    switch (id) {
+    case ID_PORT_SETTINGS:
+        if (RunSettingsDialog(false))
+            view_->PostMessage(UM_APPLY_SETTINGS);
+        return true;
+    case ID_FILE_NEW: host_.NewPort(); return true;
+    case ID_VIEW_QUICK_SEND_BAR:
+        if (settings.portKind != PortKind::UdpReceive)
+            quickSendBar->setVisible(quickSendBar->isHidden());
+        return true;
+    case ID_VIEW_SEPARATED: ToggleSeparated(); return true;
+    case ID_SEPARATED_CLEAR: separatedDlg->Clear(); return true;
+    case ID_VIEW_TOOLBAR: toolBar->setVisible(toolBar->isHidden()); return true;
+    case ID_VIEW_STATUS_BAR: statusBar_->setVisible(statusBar_->isHidden()); return true;
+    default: return false;
+    }
+}
+
+bool CChildFrame::OnUpdateCommand(int id, CommandState& state)
+{
+    switch (id) {
+    case ID_PORT_SETTINGS:
+    case ID_FILE_NEW:
+    case ID_SEPARATED_CLEAR: return true;
+    case ID_VIEW_QUICK_SEND_BAR:
+        state.checkable = true;
+        state.checked = !quickSendBar->isHidden();
+        return true;
+    case ID_VIEW_SEPARATED: {
+        const bool serial = IsSerialKind(settings.portKind);
+        state.enabled = serial;
+        state.checkable = true;
+        state.checked = !separatedBar->isHidden();
+        // The separation follows the bar however it was shown or hidden (its own close box).
+        if (serial)
+            view_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
+        return true;
+    }
+    case ID_VIEW_TOOLBAR:
+        state.checkable = true;
+        state.checked = !toolBar->isHidden();
+        return true;
+    case ID_VIEW_STATUS_BAR:
+        state.checkable = true;
+        state.checked = !statusBar_->isHidden();
+        return true;
+    default: return false;
+    }
+}
+
+bool CChildFrame::event(QEvent* event)
+{
+    // Prompts of this window's buttons go to the main window's message pane.
+    if (event->type() == QEvent::StatusTip) {
+        host_.ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == subWindow_ && event->type() == QEvent::Close) {
+        event->ignore();
+        RequestClose();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace tembrel

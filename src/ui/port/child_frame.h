@@ -1,0 +1,139 @@
+#pragma once
+// A port window: a QMainWindow hosted in a QMdiSubWindow of the main window. It owns the
+// port's settings, its toolbar (130), its four-pane status bar, the two docking bars
+// ("快捷发送" at the bottom, "分离显示发送报文" at the left), the view and the document.
+//
+// Closing never closes the window at once: RequestClose asks the port to stop, and the
+// window goes only when the port has stopped (PortStopped). User-interface thread only.
+
+#include "engine/port_settings.h"
+#include "ui/port/command_target.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace tembrel {
+
+class CIconMenu;
+class CPortHost;
+class CProgressBar;
+class CQuickSendDlg;
+class CReceiveSettingsDlg;
+class CSendSettingsDlg;
+class CSeparatedSendDlg;
+class CTembrelDoc;
+class CTembrelView;
+
+class CChildFrame : public QMainWindow, public CCommandTarget {
+    Q_OBJECT
+public:
+    CChildFrame(CPortHost& host, PortKind kind);
+    ~CChildFrame() override;
+
+    // The creation steps: the settings dialog (false: the window must not be created), the
+    // port count, the bars. Call once, before the window is shown.
+    bool Create();
+    // The sub-window that hosts this frame; close requests there come to RequestClose.
+    void Attach(QMdiSubWindow* subWindow);
+    QMdiSubWindow* SubWindow() const { return subWindow_; }
+
+    // Runs the settings dialog of the port's kind and writes the caption. False when nothing
+    // is to be applied (a kind outside 0..3; a cancelled receive dialog on a running port).
+    bool RunSettingsDialog(bool creating);
+
+    // Activates the window and asks the port to stop; the window stays until it has stopped.
+    void RequestClose();
+    // The port has stopped: free its serial line and close the window.
+    void PortStopped();
+
+    // Status statistics.
+    void InitStatusPanes();
+    void CountMessage();
+    void ResetMessageCount();
+    void SetBufferUnlimited();
+    void SetBufferLimited();
+
+    // Text for the separated send display (GBK bytes).
+    void AppendSeparated(const QByteArray& text);
+
+    // The record of the port's serial line (a default record for UDP ports).
+    const SerialLineSettings& SerialLine() const;
+
+    // Refreshes the toolbar's buttons from the update handlers.
+    void UpdateToolBar();
+    // The chain a command of this window travels: view, window, document.
+    void AppendCommandChain(std::vector<CCommandTarget*>& chain);
+
+    CTembrelView& View() const { return *view_; }
+    CTembrelDoc& Document() const { return *document_; }
+    CPortHost& Host() const { return host_; }
+    PortKind portKind() const { return settings.portKind; }
+
+    // CCommandTarget.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+
+    // Panes and bars, for the main window and tests.
+    QToolBar* ToolBar() const { return toolBar; }
+    QStatusBar* StatusBar() const { return statusBar_; }
+    QLabel* CountPane() const { return countPane_; }
+    QLabel* LimitPane() const { return limitPane_; }
+    CProgressBar* BufferGauge() const { return bufferGauge; }
+    QDockWidget* QuickSendBar() const { return quickSendBar; }
+    QDockWidget* SeparatedBar() const { return separatedBar; }
+    CQuickSendDlg* QuickSendDlg() const { return quickSendDlg; }
+    CSeparatedSendDlg* SeparatedDlg() const { return separatedDlg; }
+    QAction* ToolBarAction(int commandId) const;
+
+    PortSettings settings;
+    int bufferLimited = 1;
+    int messageCount = 0;
+    qint64 lastGaugeLength = 0;
+    QByteArray quickSendText;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildDockingBars();
+    void ToggleSeparated();
+    void OnQuickSend(bool hex, const QByteArray& text);
+    void RunCommand(int id);
+
+    CPortHost& host_;
+    CTembrelView* view_;
+    CTembrelDoc* document_;
+    QMdiSubWindow* subWindow_ = nullptr;
+
+    QToolBar* toolBar = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QWidget* gaugePane_ = nullptr;
+    QLabel* countPane_ = nullptr;
+    QLabel* limitPane_ = nullptr;
+    CProgressBar* bufferGauge = nullptr;
+    QDockWidget* quickSendBar = nullptr;
+    CQuickSendDlg* quickSendDlg = nullptr;
+    QDockWidget* separatedBar = nullptr;
+    CSeparatedSendDlg* separatedDlg = nullptr;
+    std::unique_ptr<CIconMenu> saveDropDown_;
+    std::unique_ptr<CIconMenu> clearDropDown_;
+    std::vector<QAction*> toolBarActions_;
+    std::unique_ptr<CSendSettingsDlg> sendSettingsDlg;
+    std::unique_ptr<CReceiveSettingsDlg> receiveSettingsDlg;
+
+    bool holdsSerialLine_ = false;
+    bool stopping_ = false;
+};
+
+} // namespace tembrel

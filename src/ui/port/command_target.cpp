@@ -1,0 +1,27 @@
+#include "ui/port/command_target.h"
+
+namespace tembrel {
+
+CommandState UpdateCommand(std::span<CCommandTarget* const> chain, int id)
+{
+    for (CCommandTarget* target : chain) {
+        CommandState state;
+        if (target != nullptr && target->OnUpdateCommand(id, state))
+            return state;
+    }
+    CommandState nobody;
+    nobody.enabled = false;
+    return nobody;
+}
+
+bool RouteCommand(std::span<CCommandTarget* const> chain, int id)
+{
+    if (!UpdateCommand(chain, id).enabled)
+        return false;
+    for (CCommandTarget* target : chain)
+        if (target != nullptr && target->OnCommand(id))
+            return true;
+    return false;
+}
+
+} // namespace tembrel

@@ -1,0 +1,134 @@
+#include "ui/port/tembrel_doc.h"
+
+#include "res/command_ids.h"
+#include "res/resource_access.h"
+#include "res/string_table.h"
+#include "ui/controls/gbk_text.h"
+#include "ui/controls/message_box.h"
+#include "ui/port/port_host.h"
+#include "ui/port/tembrel_view.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tembrel {
+namespace {
+
+// The document template's strings: name, file type, extension.
+const QString DocumentName = QStringLiteral("data");
+const QString FileFilter = QStringLiteral("data 文件 (*.txt)");
+const QString DefaultSuffix = QStringLiteral("txt");
+
+QString WithPath(int stringId, const QString& path)
+{
+    return ResourceString(stringId).arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+QString WriteDisplayFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (file.error() == QFileDevice::PermissionsError)
+            return WithPath(ids::AFX_IDP_FAILED_ACCESS_WRITE, path);
+        if (!QFileInfo(path).absoluteDir().exists())
+            return WithPath(ids::AFX_IDP_FAILED_INVALID_PATH, path);
+        return WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path);
+    }
+    const QByteArray bytes = ToGbk(WithCrlfLineBreaks(text));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path);
+    return {};
+}
+
+std::optional<QString> ReadDisplayFile(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.exists() ? WithPath(ids::AFX_IDP_FAILED_ACCESS_READ, path)
+                              : WithPath(ids::AFX_IDP_FAILED_INVALID_PATH, path);
+        return std::nullopt;
+    }
+    if (file.size() > MaxOpenFileSize) {
+        error = ResourceString(ids::AFX_IDP_FILE_TOO_LARGE);
+        return std::nullopt;
+    }
+    // Read one byte past the limit: a file that grew since its size was taken still fails.
+    const QByteArray bytes = file.read(MaxOpenFileSize + 1);
+    if (bytes.size() > MaxOpenFileSize) {
+        error = ResourceString(ids::AFX_IDP_FILE_TOO_LARGE);
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = WithPath(ids::AFX_IDP_FAILED_IO_ERROR_READ, path);
+        return std::nullopt;
+    }
+    return FromGbk(bytes);
+}
+
+CTembrelDoc::CTembrelDoc(CTembrelView& view, CPortHost& host, QObject* parent)
+    : QObject(parent), view_(view), host_(host)
+{
+}
+
+bool CTembrelDoc::Save()
+{
+    if (path_.isEmpty())
+        return SaveAs();
+    return SaveTo(path_);
+}
+
+bool CTembrelDoc::SaveAs()
+{
+    QFileDialog dialog(host_.DialogParent());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(FileFilter);
+    dialog.setDefaultSuffix(DefaultSuffix);
+    dialog.selectFile(path_.isEmpty() ? DocumentName : path_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (!SaveTo(path))
+        return false;
+    path_ = path;
+    return true;
+}
+
+bool CTembrelDoc::SaveTo(const QString& path)
+{
+    const QString error = WriteDisplayFile(path, view_.DisplayText());
+    if (!error.isEmpty()) {
+        ShowMessage(host_.DialogParent(), error);
+        return false;
+    }
+    return true;
+}
+
+void CTembrelDoc::OnCloseDocument()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    host_.ChangePortCount(-1);
+}
+
+bool CTembrelDoc::OnCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_SAVE: Save(); return true;
+    case ID_FILE_SAVE_AS: SaveAs(); return true;
+    default: return false;
+    }
+}
+
+bool CTembrelDoc::OnUpdateCommand(int id, CommandState&)
+{
+    return id == ID_FILE_SAVE || id == ID_FILE_SAVE_AS;
+}
+
+} // namespace tembrel

@@ -1,0 +1,120 @@
+#pragma once
+// The main window: the port windows in an MDI area, menu 128, toolbar 128, the five-pane
+// status bar (message pane, "本机IP地址", the address, "建立端口数", the port count),
+// accelerators 128, and the routing of every command: the active port's view, its port
+// window and document, then this window, then the application. Update handlers refresh the
+// commands' state when a menu opens and when idle.
+//
+// Closing asks every port to stop and processes events until the port count is 0.
+// User-interface thread only.
+
+#include "ui/port/command_target.h"
+#include "ui/port/port_host.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace tembrel {
+
+class CFullScreen;
+class CIconMenu;
+class CPortTypeDlg;
+class CTembrelApp;
+class CTray;
+
+class CMainFrame : public QMainWindow, public CPortHost, public CCommandTarget {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CTembrelApp& app);
+    ~CMainFrame() override;
+
+    bool Created() const { return created_; }
+
+    // Command 57600: the port-type dialog, then a port of the chosen kind.
+    void NewPort() override;
+    // Command 57601: a text file opened into a new port of the kind last chosen.
+    void OpenPortFile();
+    // A port of `kind`, its display holding `text` when given; null when it was not created.
+    CChildFrame* CreatePort(int kind, const std::optional<QString>& text = std::nullopt);
+
+    // Runs command `id` along the active chain.
+    void Route(int id);
+    // Refreshes the state of every command (menus, toolbars, keys).
+    void UpdateCommands();
+
+    CChildFrame* ActivePort() const;
+    std::vector<CChildFrame*> Ports() const;
+
+    int portCount = 0;
+    QString localIpText;
+    CPortTypeDlg* portTypeDialog = nullptr;
+    CFullScreen* fullScreen = nullptr;
+    CTray* trayIcon = nullptr;
+
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    QToolBar* MainToolBar() const { return mainToolBar_; }
+    QLabel* MessagePane() const { return messagePane_; }
+    QLabel* AddressPane() const { return addressPane_; }
+    QLabel* CountPane() const { return countPane_; }
+    QAction* ActionFor(int commandId) const;
+    QMenu* WindowMenu() const;
+
+    // CPortHost.
+    QString LocalIpText() const override { return localIpText; }
+    void ChangePortCount(int delta) override;
+    SerialLineSettings& SerialLine(int lineIndex) override;
+    void AcquireSerialLine(int lineIndex) override;
+    void ReleaseSerialLine(int lineIndex) override;
+    void ActivatePort(CChildFrame* frame) override;
+    void DestroyPort(CChildFrame* frame) override;
+    QWidget* DialogParent() override { return this; }
+    void AppendHostChain(std::vector<CCommandTarget*>& chain) override;
+    void ShowPrompt(const QString& prompt) override;
+
+    // CCommandTarget.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+
+    // How often the command states are refreshed while idle.
+    static constexpr int IdleUpdateMs = 150;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool OnCreate();
+    void BuildMenu();
+    void BuildAccelerators();
+    void BuildStatusBar();
+    void FillWindowList();
+    void Tile(Qt::Orientation orientation);
+    void ArrangeIcons();
+    void ExitFromTray();
+    std::vector<CCommandTarget*> ActiveChain();
+
+    CTembrelApp& app_;
+    bool created_ = false;
+    bool closing_ = false;
+    std::unique_ptr<CIconMenu> documentMenu_;
+    std::vector<QAction*> commandActions_;  // menu items and accelerators
+    std::vector<QAction*> windowListActions_;
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    QLabel* addressPane_ = nullptr;
+    QLabel* countPane_ = nullptr;
+    QTimer* idleTimer_ = nullptr;
+};
+
+} // namespace tembrel

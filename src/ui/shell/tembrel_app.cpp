@@ -1,0 +1,45 @@
+#include "ui/shell/tembrel_app.h"
+
+#include "res/command_ids.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/shell/main_frame.h"
+
+namespace tembrel {
+
+CTembrelApp::CTembrelApp()
+    : serialLines{SerialLineSettings::ForLine(0), SerialLineSettings::ForLine(1)}
+{
+}
+
+CTembrelApp::~CTembrelApp() = default;
+
+bool CTembrelApp::InitInstance()
+{
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    if (!mainFrame_->Created()) {
+        mainFrame_.reset();
+        return false;
+    }
+    mainFrame_->show();
+    return true;
+}
+
+bool CTembrelApp::OnCommand(int id)
+{
+    switch (id) {
+    case ID_APP_ABOUT: {
+        CAboutDlg about(mainFrame_.get());
+        about.Run();
+        return true;
+    }
+    case ID_FILE_OPEN: mainFrame_->OpenPortFile(); return true;
+    default: return false;
+    }
+}
+
+bool CTembrelApp::OnUpdateCommand(int id, CommandState&)
+{
+    return id == ID_APP_ABOUT || id == ID_FILE_OPEN;
+}
+
+} // namespace tembrel

@@ -1,0 +1,41 @@
+#pragma once
+// The application object: the process-wide serial line records and their use counts, the
+// application's commands (About, open a file into a new port), and the start-up steps.
+// Lives for the whole run; user-interface thread only.
+
+#include "engine/port_settings.h"
+#include "ui/port/command_target.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+namespace tembrel {
+
+class CMainFrame;
+
+class CTembrelApp : public QObject, public CCommandTarget {
+    Q_OBJECT
+public:
+    CTembrelApp();
+    ~CTembrelApp() override;
+
+    // Builds the main window and shows it. False when it cannot be built.
+    bool InitInstance();
+    CMainFrame* MainFrame() const { return mainFrame_.get(); }
+
+    // Settings of serial line 1 (index 0) and 2 (index 1) for this run.
+    std::array<SerialLineSettings, 2> serialLines;
+    // How many ports of each line exist: a line is in use while any does.
+    std::array<int, 2> serialLineInUse{0, 0};
+    bool IsSerialLineInUse(int lineIndex) const { return serialLineInUse.at(lineIndex) > 0; }
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+
+private:
+    std::unique_ptr<CMainFrame> mainFrame_;
+};
+
+} // namespace tembrel
