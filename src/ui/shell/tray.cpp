@@ -6,7 +6,7 @@
 #include "res/string_table.h"
 #include "ui/controls/icon_menu.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -50,6 +50,14 @@ void CTray::Hide()
     // While nothing is on screen, a message box of a port closing must not end the program.
     savedQuitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Floating windows (bars of the port windows, the full-screen bar) do not go with the main
+    // window by themselves.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == frame_ || !window->isVisible() || (window->windowType() == Qt::Popup))
+            continue;
+        window->hide();
+        hiddenWindows_.emplace_back(window);
+    }
     frame_->hide();
     icon_->show();
     hidden_ = true;
@@ -61,6 +69,10 @@ void CTray::Restore()
         return;
     hidden_ = false;
     frame_->show();
+    for (const QPointer<QWidget>& window : hiddenWindows_)
+        if (window != nullptr)
+            window->show();
+    hiddenWindows_.clear();
     frame_->raise();
     frame_->activateWindow();
     icon_->hide();

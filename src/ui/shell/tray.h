@@ -1,9 +1,12 @@
 #pragma once
 // Hiding the program to the notification area. Hide() (command 32796, F2, "隐藏\tF2") takes
-// the main window (and with it every window it owns) off the screen and the taskbar and shows
+// the main window and every other window of the program (floating bars included) off the
+// screen and the taskbar, and shows
 // an icon (icon 184, tip "左键单击恢复或右键单击弹出菜单"). A left click on the icon restores the
 // window; a right click opens menu 183: "恢复视窗" (bold, the default), a separator, "退出".
-// The ports go on working meanwhile: only windows are hidden, nothing is paused.
+// The ports go on working meanwhile: only windows are hidden, nothing is paused. A floating
+// dock bar hidden this way reports itself hidden until Restore(); whatever follows a bar's
+// visibility (the separated send display's flag) should keep its value while IsHidden().
 //
 // Where the desktop offers no notification area, Hide() minimises the window instead, so it
 // can always be brought back from the taskbar.
@@ -18,8 +21,12 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMainWindow;
 class QMenu;
@@ -61,6 +68,7 @@ private:
     std::unique_ptr<CIconMenu> menu_;
     QSystemTrayIcon* icon_;
     bool hidden_ = false;
+    std::vector<QPointer<QWidget>> hiddenWindows_;  // the other windows Hide() took away
     bool savedQuitOnLastWindowClosed_ = true;
 };
 
