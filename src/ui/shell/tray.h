@@ -1,9 +1,9 @@
 #pragma once
 // Hiding the program to the notification area. Hide() (command 32796, F2, "隐藏\tF2") takes
 // the main window and every other window of the program (floating bars included) off the
-// screen and the taskbar, and shows
-// an icon (icon 184, tip "左键单击恢复或右键单击弹出菜单"). A left click on the icon restores the
-// window; a right click opens menu 183: "恢复视窗" (bold, the default), a separator, "退出".
+// screen and the taskbar, and shows an icon (icon 184, tip "左键单击恢复或右键单击弹出菜单").
+// A left click on the icon restores the windows; a right click opens menu 183: "恢复视窗"
+// (bold, the default), a separator, "退出".
 // The ports go on working meanwhile: only windows are hidden, nothing is paused. A floating
 // dock bar hidden this way reports itself hidden until Restore(); whatever follows a bar's
 // visibility (the separated send display's flag) should keep its value while IsHidden().
@@ -19,9 +19,8 @@
 // closing a hidden window is not the last window closing.
 
 #include <QObject>
-#include <QSystemTrayIcon>
-
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <functional>
