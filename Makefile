@@ -4,7 +4,7 @@ CMAKE   := cmake -G Ninja -Wno-dev
 ASAN    := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 TSAN    := -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: deps build run test test-asan test-tsan bench screenshots clean
+.PHONY: deps build run test test-asan test-tsan bench screenshots package clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,14 @@ bench: deps
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTEMBREL_WITH_UI=OFF -DTEMBREL_WITH_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	bench/run-all build/bench
+
+screenshots: build
+	QT_QPA_PLATFORM=offscreen build/release/src/ui/screenshots/tembrel-screenshots build/screenshots
+
+package: deps
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/package -j $(JOBS) --target tembrel tembrel-cli tembrel-icons
+	cd build/package && cpack
 
 clean:
 	rm -rf build
