@@ -145,7 +145,10 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
 {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
-    std::optional<Clock::time_point> endAt;
+    // A plain time point with a "never" value: GCC 12 at -O3 takes an optional one for
+    // uninitialised (-Wmaybe-uninitialized), which -Werror turns into a failed release build.
+    constexpr Clock::time_point Never = Clock::time_point::max();
+    Clock::time_point endAt = Never;
     if (limits.duration)
         endAt = started + *limits.duration;
     bool stdinOpen = limits.linesFromStdin;
@@ -157,22 +160,24 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         if (!closing)
             engine.ClosePort();
         closing = true;
-        endAt.reset();
+        endAt = Never;
     };
 
     for (;;) {
         const auto now = Clock::now();
-        std::optional<Clock::time_point> due = endAt;
-        if (timerInterval_ && (!due || timerDue_ < *due))
-            due = timerDue_;
-        int timeout = -1;
-        if (due)
-            timeout = static_cast<int>(std::max<long long>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(*due - now).count()));
+        const Clock::time_point due = timerInterval_ ? std::min(endAt, timerDue_) : endAt;
+        // To the nanosecond: a wait rounded up to whole milliseconds overshoots a 1 ms timer
+        // by up to a whole interval, which the stall rule below then counts as a lost tick.
+        timespec timeout{};
+        if (due > now) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
+            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+        }
 
         pollfd fds[3] = {{wakePipe_[0], POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
                          {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        ::poll(fds, 3, timeout);
+        ::ppoll(fds, 3, due == Never ? nullptr : &timeout, nullptr);
 
         if (fds[1].revents & POLLIN) {
             Drain(g_signalPipe[0]);
@@ -182,7 +187,7 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             if (!HandleStdin(engine, limits, stdinPending)) {
                 stdinOpen = false;
                 const auto end = Clock::now() + EndOfInputGrace;
-                endAt = endAt ? std::min(*endAt, end) : end;
+                endAt = std::min(endAt, end);
             }
         }
         Drain(wakePipe_[0]);
@@ -223,7 +228,7 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             if (timerDue_ <= after)
                 timerDue_ = after + *timerInterval_;
         }
-        if (endAt && after >= *endAt)
+        if (after >= endAt)
             close();
     }
 }
