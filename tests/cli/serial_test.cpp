@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -29,24 +27,6 @@ constexpr std::chrono::milliseconds EndLimit{5000};
 // input of the tests, not a way to wait for something.
 constexpr std::chrono::milliseconds QuietGap{150};
 constexpr std::chrono::milliseconds CloseGap{2};
-
-// Whether process `pid` has `path` open.
-bool HasOpen(pid_t pid, const std::string& path)
-{
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        char target[PATH_MAX];
-        const std::string link = folder + "/" + entry->d_name;
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-        found = found || (length > 0 && path == std::string(target, static_cast<std::size_t>(length)));
-    }
-    ::closedir(dir);
-    return found;
-}
 
 // The test's end of the cable, opened raw (socat made both ends raw) and non-blocking.
 class FarEnd {
@@ -100,7 +80,7 @@ protected:
         std::vector<std::string> args{"serial", "--device", pair.first()};
         args.insert(args.end(), options.begin(), options.end());
         auto cli = std::make_unique<CliProcess>(args);
-        const bool opened = WaitUntil([&] { return HasOpen(cli->Pid(), pair.first()) || !cli->Running(); });
+        const bool opened = WaitUntil([&] { return cli->HasOpen(pair.first()) || !cli->Running(); });
         EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
         std::this_thread::sleep_for(QuietGap);
         return cli;
