@@ -2,16 +2,21 @@
 //   tembrel-cli send --to 127.0.0.1:PORT --interval MS --seconds S
 // against a counting receiver of its own on 127.0.0.1 and prints messages received against
 // the S * 1000 / MS expected. The binary is $TEMBREL_CLI.
+// Alongside, a bare timer loop with the same rule as timer 1 (keep the phase, skip the ticks
+// a stall has passed, never catch up) counts its own ticks: the share of ticks this machine
+// lets any such timer keep, to read the port's figure against.
 //
 //   cyclic_accuracy MS S MIN_PERCENT [MAX_PERCENT]
 
 #include "cli/cli_test_support.h"
 #include "fixtures/cli_process.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -36,6 +41,21 @@ int main(int argc, char** argv)
 
     CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(receiver.LocalPort()), "--interval", interval,
                     "--seconds", seconds, "--hex", "01"});
+    std::atomic<bool> senderRunning{true};
+    long baselineTicks = 0;
+    std::thread baseline([&] {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::milliseconds(std::atol(argv[1]));
+        auto due = Clock::now() + period;
+        while (senderRunning.load()) {
+            std::this_thread::sleep_until(due);
+            const auto now = Clock::now();
+            ++baselineTicks;
+            due += period;
+            if (due <= now)
+                due = now + period;
+        }
+    });
     long received = 0;
     // Count until the sender has ended, then take what is still queued.
     while (cli.Running()) {
@@ -43,6 +63,8 @@ int main(int argc, char** argv)
             ++received;
         cli.Stdout(); // keep the display's pipe drained, or the sender would stall on it
     }
+    senderRunning.store(false);
+    baseline.join();
     while (receiver.Receive(std::chrono::milliseconds(100)))
         ++received;
     const std::optional<int> exitCode = cli.WaitForExit();
@@ -60,6 +82,8 @@ int main(int argc, char** argv)
     std::printf("cyclic send --interval %s --seconds %s: received %ld of %ld expected (%.1f%%), shown %zu; "
                 "goal %s: %s\n",
                 interval.c_str(), seconds.c_str(), received, expected, percent, shown, goal, met ? "met" : "MISSED");
+    std::printf("  a bare timer loop meanwhile kept %ld of %ld ticks (%.1f%%)\n", baselineTicks, expected,
+                100.0 * static_cast<double>(baselineTicks) / static_cast<double>(expected));
     if (exitCode != 0)
         std::printf("  tembrel-cli ended with %d: %s\n", exitCode.value_or(-1), cli.Stderr().c_str());
     return 0;

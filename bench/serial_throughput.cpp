@@ -64,8 +64,8 @@ int main(int argc, char** argv)
         ++lineStarts;
     const long long shown = (static_cast<long long>(out.size()) - 2 * lineStarts) / 3;
     std::printf("serial over a pty pair for %.1f s: fed %lld bytes (%.0f B/s), shown %lld payload bytes "
-                "(%.0f B/s) on %lld lines (%.1f lines/s)\n",
+                "(%.0f B/s); %lld new lines (a stream without pauses is one message)\n",
                 elapsed, fed, static_cast<double>(fed) / elapsed, shown, static_cast<double>(shown) / elapsed,
-                lineStarts, static_cast<double>(lineStarts) / elapsed);
+                lineStarts);
     return 0;
 }

@@ -170,6 +170,20 @@ TEST_F(SerialPort, CyclicSendingWritesTheMessagesInTurn)
     EXPECT_EQ(cli->Stdout().substr(0, 18), ">ping\n>pong\n>ping\n");
 }
 
+TEST_F(SerialPort, AnEmptyMessageWritesNothingAndShowsAnEmptySentLine)
+{
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start({"--single", "--ascii", "", "--display", "ascii"});
+    cli->WriteStdin("\n");
+    ASSERT_TRUE(cli->WaitForStdout([](const std::string& out) { return out == ">"; })) << cli->Stdout();
+    cli->WriteStdin("x\n"); // a quick send in ASCII, the first message's format
+    // The first byte to arrive is the quick send's: the empty message wrote nothing.
+    EXPECT_EQ(farEnd.ReceiveAtLeast(1), "x");
+    cli->CloseStdin();
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli->Stdout(), ">\n>x\n");
+}
+
 struct HiddenCase {
     const char* name;
     std::vector<std::string> options;
