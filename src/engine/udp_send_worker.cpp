@@ -38,7 +38,9 @@ void UdpSendWorker(PortEngine& engine)
         // One action per wake, in this order of precedence.
         if (engine.restartRequested.exchange(0)) {
             destination = Destination(engine);
-            continue;
+            // A close that came with the settings change shares its wake: never sleep on it.
+            if (engine.stopRequested.load() == 0)
+                continue;
         }
         if (engine.stopRequested.load()) {
             socket.CloseQuietly();

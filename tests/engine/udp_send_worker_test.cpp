@@ -132,6 +132,17 @@ TEST(UdpSendPorts, FastCycleWithSettingsAndQuickSendsStaysConsistent)
     EXPECT_GT(received, 0);
 }
 
+TEST(UdpSendStop, CloseRightAfterASettingsChangeStillStops)
+{
+    UdpPeer peer;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        test::PortUnderTest port(PortKind::UdpSend);
+        port.Start(SendTo(peer.Port()));
+        port.engine.ApplySettings(false, SendTo(peer.Port()), {});
+        ASSERT_TRUE(port.Close()) << "attempt " << attempt; // both signals may merge into one wake
+    }
+}
+
 TEST(UdpSendStop, CloseWakesTheWorker)
 {
     UdpPeer peer;
