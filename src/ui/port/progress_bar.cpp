@@ -27,6 +27,7 @@ bool CProgressBar::Create(const QString& label, int sizePercent, int maximum, bo
     if (sizePercent < 100)
         layout->addStretch(100 - sizePercent);
     setRange(0, maximum);
+    setValue(0);
     setTextVisible(false);
     step_ = 1;
     show();

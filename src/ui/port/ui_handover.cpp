@@ -58,7 +58,8 @@ bool UiHandover::Run(std::function<void()> call)
         }
     };
     auto signal = std::make_shared<Signal>(shared_from_this(), completion);
-    Queue([signal, call = std::move(call)] {
+    // The queued call holds the only reference: the signal goes out when the call is done.
+    Queue([signal = std::move(signal), call = std::move(call)] {
         call();
         signal->ran = true;
     });

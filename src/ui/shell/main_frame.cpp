@@ -303,6 +303,7 @@ void CMainFrame::ChangePortCount(int delta)
 {
     portCount = std::max(0, portCount + delta);
     countPane_->setText(QString::number(portCount));
+    emit portCountChanged(portCount);
 }
 
 SerialLineSettings& CMainFrame::SerialLine(int lineIndex) { return app_.serialLines.at(lineIndex); }

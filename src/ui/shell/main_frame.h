@@ -89,6 +89,10 @@ public:
     // How often the command states are refreshed while idle.
     static constexpr int IdleUpdateMs = 150;
 
+signals:
+    // The port count has just changed (pane 4 shows it).
+    void portCountChanged(int count);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

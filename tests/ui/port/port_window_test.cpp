@@ -1,0 +1,380 @@
+// The port windows through the real main window: each kind created by the new-port flow,
+// traffic shown and counted, pause, clear, save, close.
+#include "ui/port/port_test_support.h"
+
+#include "engine/window_messages.h"
+#include "fixtures/pty_pair.h"
+#include "res/command_ids.h"
+#include "ui/controls/gbk_text.h"
+#include "ui/port/child_frame.h"
+#include "ui/port/progress_bar.h"
+#include "ui/port/separated_send_dialog.h"
+#include "ui/port/tembrel_doc.h"
+#include "ui/port/tembrel_view.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/tembrel_app.h"
+
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <thread>
+
+using namespace tembrel;
+using namespace tembrel::test;
+
+namespace {
+
+class PortWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr && frame->portCount > 0) {
+            DialogScript answers; // a late failure message must not block the close
+            frame->close();
+        }
+    }
+
+    CChildFrame* NewPort(DialogScript& script)
+    {
+        const int before = frame->portCount;
+        frame->Route(ID_FILE_NEW);
+        EXPECT_TRUE(script.Done());
+        if (frame->portCount != before + 1)
+            return nullptr;
+        return frame->ActivePort();
+    }
+    CChildFrame* NewReceivePort(int port)
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(port));
+        return NewPort(script);
+    }
+    bool ClosePort(CChildFrame* port)
+    {
+        const int before = frame->portCount;
+        frame->ActivatePort(port);
+        frame->Route(ID_PORT_CLOSE);
+        return ProcessUntil([&] { return frame->portCount == before - 1; });
+    }
+
+    CTembrelApp app;
+    CMainFrame* frame = nullptr;
+};
+
+QString CountText(CChildFrame* port) { return port->CountPane()->text(); }
+
+// The worker binds its socket on its own thread: probe until a datagram is counted, then
+// start from an empty display.
+bool WaitListening(CChildFrame* port, LoopbackSocket& sender, int udpPort)
+{
+    const bool counted = ProcessUntil([&] {
+        sender.SendTo(udpPort, "probe");
+        return ProcessUntil([&] { return port->messageCount > 0; }, 50);
+    });
+    // Let the probes still on their way arrive, then clear them away.
+    ProcessUntil([] { return false; }, 200);
+    port->Host().ActivatePort(port);
+    port->View().OnCommand(ID_DISPLAY_CLEAR);
+    return counted;
+}
+
+TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
+{
+    const int udpPort = FreeUdpPort();
+    CChildFrame* port = NewReceivePort(udpPort);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(frame->CountPane()->text(), "1");
+    EXPECT_EQ(port->SubWindow()->windowTitle(),
+              QStringLiteral("以太网UDP报文接收端口-接收端口号 %1 未加入组播组").arg(udpPort));
+    EXPECT_TRUE(port->QuickSendBar()->isHidden());
+    EXPECT_TRUE(port->SeparatedBar()->isHidden());
+
+    LoopbackSocket sender;
+    ASSERT_TRUE(WaitListening(port, sender, udpPort));
+    for (const char* payload : {"AB", "C", "\x01\xff"})
+        sender.SendTo(udpPort, payload);
+    ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "3"; }));
+    ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 \n43 \n01 ff "; }));
+    EXPECT_EQ(port->View().DisplayLength(), 2 + 6 + 2 + 3 + 2 + 6);
+
+    // Paused: still counted, never shown.
+    frame->Route(ID_DISPLAY_PAUSE);
+    EXPECT_TRUE(port->ToolBarAction(ID_DISPLAY_PAUSE)->isChecked());
+    sender.SendTo(udpPort, "D");
+    ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "4"; }));
+    EXPECT_EQ(port->View().DisplayText(), "\n41 42 \n43 \n01 ff ");
+
+    // Clear empties the display and the count, paused or not.
+    frame->Route(ID_DISPLAY_CLEAR);
+    EXPECT_EQ(CountText(port), "0");
+    EXPECT_EQ(port->View().DisplayText(), "");
+    EXPECT_EQ(port->View().DisplayLength(), 0);
+
+    frame->Route(ID_DISPLAY_PAUSE);
+    EXPECT_FALSE(port->ToolBarAction(ID_DISPLAY_PAUSE)->isChecked());
+    sender.SendTo(udpPort, "AB");
+    ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 "; }));
+
+    // Save: the first time asks for a name; the file holds the display byte for byte.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("display.txt");
+    {
+        DialogScript script;
+        script.Then(ChooseFile(path));
+        frame->Route(ID_FILE_SAVE);
+        EXPECT_TRUE(script.Done());
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << port->Document().PathName().toStdString();
+    EXPECT_EQ(saved.readAll(), QByteArray("\r\n41 42 "));
+    saved.close();
+    EXPECT_EQ(port->Document().PathName(), path);
+
+    // Later saves write the same file without asking.
+    sender.SendTo(udpPort, "C");
+    ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 \n43 "; }));
+    frame->Route(ID_FILE_SAVE);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\r\n41 42 \r\n43 "));
+
+    // Closing asks nothing and takes the count down.
+    ASSERT_TRUE(ClosePort(port));
+    EXPECT_EQ(frame->CountPane()->text(), "0");
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
+{
+    LoopbackSocket target;
+    DialogScript script;
+    script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.port(), SendMode::SingleStep)));
+    CChildFrame* port = NewPort(script);
+    ASSERT_NE(port, nullptr);
+    // Never send anywhere but here.
+    ASSERT_EQ(port->SubWindow()->windowTitle(),
+              QStringLiteral("以太网UDP报文发送端口-目的端口号%1 目的IP地址 127.0.0.1").arg(target.port()));
+    EXPECT_FALSE(port->QuickSendBar()->isHidden());
+    EXPECT_TRUE(port->SeparatedBar()->isHidden());
+
+    frame->Route(ID_PORT_SEND);
+    const auto first = target.Receive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, std::string("\x00\x11\x22\x33\x44", 5));
+    ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "1"; }));
+    ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n00 11 22 33 44 "; }));
+    EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
+
+    // F4 to cyclic sending every 20 ms; the command starts and stops the cycle.
+    {
+        DialogScript settings;
+        settings.Then(AcceptSend(LoopbackSend(target.port(), SendMode::Cyclic, 20)));
+        frame->Route(ID_PORT_SETTINGS);
+        EXPECT_TRUE(settings.Done());
+    }
+    ProcessUntil([] { return false; }, 50); // UM_APPLY_SETTINGS
+    frame->Route(ID_PORT_SEND);
+    EXPECT_TRUE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(target.Receive().has_value());
+    frame->Route(ID_PORT_SEND);
+    EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
+
+    ASSERT_TRUE(ClosePort(port));
+}
+
+TEST_F(PortWindowTest, ReceivePortHasSendDisabledAndUnchecked)
+{
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    frame->Route(ID_PORT_SEND);
+    frame->UpdateCommands();
+    EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isEnabled());
+    EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
+    EXPECT_FALSE(port->ToolBarAction(ID_VIEW_SEPARATED)->isEnabled());
+    ASSERT_TRUE(ClosePort(port));
+}
+
+TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
+{
+    // Pseudo-terminals test the data path, not line settings.
+    PtyPair pair;
+    SerialLineSettings line = SerialLineSettings::ForLine(0);
+    line.devicePath = pair.first();
+    PortSettings settings;
+    settings.portKind = PortKind::Serial1;
+    settings.sendMode = SendMode::SingleStep;
+    DialogScript script;
+    script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(settings, line));
+    CChildFrame* port = NewPort(script);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(app.IsSerialLineInUse(0));
+    EXPECT_EQ(port->SubWindow()->windowTitle(), QStringLiteral("串口收发COM1 波特率 9600 校验方式 无校验"));
+    EXPECT_FALSE(port->SeparatedBar()->isHidden());
+    EXPECT_FALSE(port->QuickSendBar()->isHidden());
+
+    const int peer = ::open(pair.second().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    termios raw{};
+    ::tcgetattr(peer, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(peer, TCSANOW, &raw);
+
+    // The line is open once the first send arrives.
+    frame->Route(ID_PORT_SEND);
+    std::string received;
+    ASSERT_TRUE(ProcessUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::read(peer, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        return received.size() >= 5;
+    }));
+    EXPECT_EQ(received, std::string("\x00\x11\x22\x33\x44", 5));
+    ASSERT_EQ(::write(peer, "xyz", 3), 3);
+    ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n<78 79 7a "; }))
+        << port->View().DisplayText().toStdString();
+    EXPECT_EQ(CountText(port), "2"); // the sent message counts too
+
+    // Sent messages go to the separated display only.
+    auto* separated = port->SeparatedDlg();
+    ASSERT_TRUE(ProcessUntil([&] { return separated->TextEdit()->toPlainText() == "\n>00 11 22 33 44 "; }));
+    EXPECT_EQ(port->View().DisplayText(), "\n<78 79 7a ");
+
+    ::close(peer);
+    ASSERT_TRUE(ClosePort(port));
+    EXPECT_FALSE(app.IsSerialLineInUse(0));
+}
+
+TEST_F(PortWindowTest, TwoPortsKeepSeparateCounts)
+{
+    const int portA = FreeUdpPort();
+    CChildFrame* a = NewReceivePort(portA);
+    const int portB = FreeUdpPort();
+    CChildFrame* b = NewReceivePort(portB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(frame->CountPane()->text(), "2");
+    LoopbackSocket sender;
+    ASSERT_TRUE(WaitListening(a, sender, portA));
+    ASSERT_TRUE(WaitListening(b, sender, portB));
+    for (int i = 0; i < 2; ++i)
+        sender.SendTo(portA, "a");
+    for (int i = 0; i < 4; ++i)
+        sender.SendTo(portB, "b");
+    ASSERT_TRUE(ProcessUntil([&] { return CountText(a) == "2" && CountText(b) == "4"; }));
+    EXPECT_EQ(a->View().DisplayText(), "\n61 \n61 ");
+    EXPECT_EQ(b->View().DisplayText(), "\n62 \n62 \n62 \n62 ");
+}
+
+// The display length counts GBK bytes and each line break as CR LF, appends not yet flushed
+// to the widget included.
+TEST_F(PortWindowTest, DisplayLengthCountsGbkBytesAndPendingAppends)
+{
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    CTembrelView& view = port->View();
+    view.SetDisplayText(QStringLiteral("\r\n中A"));
+    EXPECT_EQ(view.DisplayLength(), 2 + 2 + 1);
+
+    const QByteArray gbk = ToGbk(QStringLiteral("\r\n文"));
+    bool done = false;
+    std::thread pump([&] {
+        view.AppendText(std::string_view(gbk.constData(), static_cast<std::size_t>(gbk.size())));
+        done = true;
+    });
+    ASSERT_TRUE(ProcessUntil([&] { return done; }));
+    pump.join();
+    EXPECT_EQ(view.DisplayLength(), 5 + 4);
+    EXPECT_EQ(view.DisplayText(), QStringLiteral("\n中A\n文"));
+
+    // A user's edit is counted too.
+    view.appendPlainText(QStringLiteral("xy"));
+    EXPECT_EQ(view.DisplayLength(), 9 + 2 + 2);
+}
+
+struct GaugeCase {
+    const char* name;
+    int displayBytes;   // display length while counting
+    int counts;         // messages counted
+    int expectedGauge;
+    const char* expectedCount;
+    bool displayEmptied;
+};
+
+class GaugeTest : public PortWindowTest, public ::testing::WithParamInterface<GaugeCase> {};
+
+TEST_P(GaugeTest, CountsStepTheGaugeAndKeepTheLimit)
+{
+    const GaugeCase& c = GetParam();
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    port->View().SetDisplayText(QString(c.displayBytes, QLatin1Char('x')));
+    for (int i = 0; i < c.counts; ++i)
+        port->CountMessage();
+    EXPECT_EQ(port->BufferGauge()->value(), c.expectedGauge);
+    EXPECT_EQ(CountText(port), c.expectedCount);
+    EXPECT_EQ(port->View().DisplayLength() == 0, c.displayEmptied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, GaugeTest,
+    ::testing::Values(GaugeCase{"FortyNineLeaveTheGaugeEmpty", 1000, 49, 0, "49", false},
+                      GaugeCase{"FiftiethSetsItToTheLength", 1000, 50, 1000, "50", false},
+                      GaugeCase{"AtTheLimitNothingIsEmptied", 65535, 1, 0, "1", false},
+                      GaugeCase{"OverTheLimitTheNextCountEmpties", 65536, 1, 0, "0", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
+{
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    port->SetBufferUnlimited();
+    EXPECT_EQ(port->LimitPane()->text(), QStringLiteral("不限缓存"));
+    EXPECT_EQ(port->BufferGauge()->value(), 65535);
+    port->View().SetDisplayText(QString(70000, QLatin1Char('x')));
+    for (int i = 0; i < 60; ++i)
+        port->CountMessage();
+    EXPECT_EQ(CountText(port), "60");
+    EXPECT_EQ(port->View().DisplayLength(), 70000);
+
+    port->SetBufferLimited();
+    EXPECT_EQ(port->LimitPane()->text(), QStringLiteral("限制缓存"));
+    EXPECT_EQ(port->BufferGauge()->value(), 0);
+    port->CountMessage();
+    EXPECT_EQ(CountText(port), "0");
+    EXPECT_EQ(port->View().DisplayLength(), 0);
+}
+
+TEST_F(PortWindowTest, SaveThatFailsSaysSoAndChangesNothing)
+{
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    port->View().SetDisplayText(QStringLiteral("\r\nkeep"));
+    QTemporaryDir dir;
+    QFile notAFolder(dir.filePath("plain"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    DialogScript script;
+    script.Then(ChooseFile(dir.filePath("plain/inside.txt")));
+    frame->Route(ID_FILE_SAVE);
+    ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty(); }));
+    EXPECT_TRUE(port->Document().PathName().isEmpty());
+    EXPECT_EQ(port->View().DisplayText(), QStringLiteral("\nkeep"));
+}
+
+} // namespace
