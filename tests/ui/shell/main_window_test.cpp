@@ -1,0 +1,214 @@
+// The main window: its title and panes, the closing sequence with busy ports, opening files
+// into ports, the serial lines' use counts and the window commands.
+#include "ui/port/port_test_support.h"
+
+#include "fixtures/pty_pair.h"
+#include "res/command_ids.h"
+#include "ui/controls/gbk_text.h"
+#include "ui/port/child_frame.h"
+#include "ui/port/tembrel_doc.h"
+#include "ui/port/tembrel_view.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/tembrel_app.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace tembrel;
+using namespace tembrel::test;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+        QApplication::setActiveWindow(frame);
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr && frame->portCount > 0) {
+            DialogScript answers;
+            frame->close();
+        }
+    }
+    CChildFrame* NewReceivePort(int port)
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(port));
+        frame->Route(ID_FILE_NEW);
+        return frame->ActivePort();
+    }
+    QString WriteFile(const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("in%1.txt").arg(fileNumber++));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    CTembrelApp app;
+    CMainFrame* frame = nullptr;
+    QTemporaryDir dir;
+    int fileNumber = 0;
+};
+
+TEST_F(MainWindowTest, StartsWithTitleAndPanesAndNoPort)
+{
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("tembrel-岚栖2.5正式版"));
+    EXPECT_EQ(frame->CountPane()->text(), "0");
+    EXPECT_EQ(frame->MessagePane()->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(frame->AddressPane()->text(), frame->localIpText);
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+    frame->UpdateCommands();
+    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_ARRANGE,
+                   ID_VIEW_QUICK_SEND_BAR})
+        EXPECT_FALSE(frame->ActionFor(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->ActionFor(ID_FILE_NEW)->isEnabled());
+}
+
+TEST_F(MainWindowTest, PortWindowKeepsTheMainTitleAndTakesTheBarCommands)
+{
+    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    ASSERT_NE(port, nullptr);
+    frame->UpdateCommands();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("tembrel-岚栖2.5正式版"));
+    EXPECT_TRUE(frame->ActionFor(ID_WINDOW_CASCADE)->isEnabled());
+    EXPECT_TRUE(frame->ActionFor(ID_VIEW_QUICK_SEND_BAR)->isEnabled());
+
+    // With a port window active the toolbar command acts on its bar, not the main one.
+    frame->Route(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(port->ToolBar()->isHidden());
+    EXPECT_FALSE(frame->MainToolBar()->isHidden());
+    EXPECT_FALSE(frame->ActionFor(ID_VIEW_TOOLBAR)->isChecked());
+    frame->Route(ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(port->StatusBar()->isHidden());
+    EXPECT_FALSE(frame->statusBar()->isHidden());
+}
+
+TEST_F(MainWindowTest, ClosingWithThreeBusyPortsEndsThemAllAndCountsDown)
+{
+    LoopbackSocket target;
+    const int portA = FreeUdpPort();
+    const int portB = FreeUdpPort();
+    ASSERT_NE(NewReceivePort(portA), nullptr);
+    ASSERT_NE(NewReceivePort(portB), nullptr);
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.port(), SendMode::Cyclic, 5)));
+        frame->Route(ID_FILE_NEW);
+    }
+    ASSERT_EQ(frame->portCount, 3);
+    ASSERT_TRUE(frame->ActivePort()->SubWindow()->windowTitle().endsWith("127.0.0.1"));
+    frame->Route(ID_PORT_SEND); // cycling
+    ASSERT_TRUE(target.Receive().has_value());
+    // Keep the receive ports busy with traffic until the close.
+    LoopbackSocket sender;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        sender.SendTo(portA, "a");
+        sender.SendTo(portB, "b");
+    });
+    feed.start(2);
+    ProcessUntil([] { return false; }, 300);
+
+    std::vector<int> counts;
+    QObject::connect(frame, &CMainFrame::portCountChanged, [&](int count) { counts.push_back(count); });
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(frame->CountPane()->text(), "0");
+    EXPECT_TRUE(frame->Ports().empty());
+}
+
+TEST_F(MainWindowTest, OpenBeforeAnyPortCreatesNone)
+{
+    const QString path = WriteFile("\r\nhello");
+    DialogScript script;
+    script.Then(ChooseFile(path));
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty(); }));
+    EXPECT_EQ(script.messages.constFirst(), QStringLiteral("建立空文档失败。"));
+    EXPECT_EQ(frame->portCount, 0);
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
+{
+    ASSERT_NE(NewReceivePort(FreeUdpPort()), nullptr);
+
+    QByteArray tooLarge(MaxOpenFileSize + 1, 'x');
+    {
+        DialogScript script;
+        script.Then(ChooseFile(WriteFile(tooLarge)));
+        frame->Route(ID_FILE_OPEN);
+        ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty(); }));
+        EXPECT_EQ(script.messages.constFirst(), QStringLiteral("该文件太大，无法打开。"));
+        EXPECT_EQ(frame->portCount, 1);
+    }
+
+    // GBK text in, the same bytes out.
+    const QByteArray gbk = ToGbk(QStringLiteral("\r\n收到 41 42 \r\n中文"));
+    const int udpPort = FreeUdpPort();
+    DialogScript script;
+    script.Then(ChooseFile(WriteFile(gbk))).Then(AcceptReceive(udpPort));
+    frame->Route(ID_FILE_OPEN);
+    ASSERT_EQ(frame->portCount, 2);
+    CChildFrame* opened = frame->ActivePort();
+    EXPECT_EQ(opened->View().DisplayText(), QStringLiteral("\n收到 41 42 \n中文"));
+    EXPECT_EQ(opened->View().DisplayLength(), gbk.size());
+    const QString out = dir.filePath("out.txt");
+    ASSERT_TRUE(opened->Document().SaveTo(out));
+    QFile saved(out);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), gbk);
+}
+
+// A second port on a serial line (opened from a file with the last kind) fails to open the
+// line; its end must not free the line while the first port still holds it.
+TEST_F(MainWindowTest, SerialLineStaysInUseWhileAnyPortOfItExists)
+{
+    PtyPair pair;
+    SerialLineSettings line = SerialLineSettings::ForLine(0);
+    line.devicePath = pair.first();
+    PortSettings settings;
+    settings.portKind = PortKind::Serial1;
+    settings.sendMode = SendMode::SingleStep;
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(settings, line));
+        frame->Route(ID_FILE_NEW);
+    }
+    ASSERT_EQ(frame->portCount, 1);
+    CChildFrame* first = frame->ActivePort();
+    EXPECT_TRUE(app.IsSerialLineInUse(0));
+
+    DialogScript script;
+    script.Then(ChooseFile(WriteFile("\r\nx"))).Then(AcceptSend(settings, line));
+    frame->Route(ID_FILE_OPEN);
+    // The second port cannot open the line, says so and closes itself.
+    ASSERT_TRUE(ProcessUntil([&] { return frame->portCount == 1 && !script.messages.isEmpty(); }));
+    EXPECT_EQ(frame->ActivePort(), first);
+    EXPECT_TRUE(app.IsSerialLineInUse(0));
+
+    frame->Route(ID_PORT_CLOSE);
+    ASSERT_TRUE(ProcessUntil([&] { return frame->portCount == 0; }));
+    EXPECT_FALSE(app.IsSerialLineInUse(0));
+}
+
+TEST_F(MainWindowTest, ClosingWithNoPortClosesAtOnce)
+{
+    EXPECT_TRUE(frame->close());
+}
+
+} // namespace
