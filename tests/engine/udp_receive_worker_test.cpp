@@ -1,5 +1,5 @@
 // A UDP receive port with real sockets on 127.0.0.1.
-#include "fixtures/udp_peer.h"
+#include "fixtures/udp_socket.h"
 #include "port_under_test.h"
 #include "res/string_table.h"
 #include "transport/blocking_socket.h"
@@ -9,7 +9,10 @@
 namespace tembrel {
 namespace {
 
-using test::UdpPeer;
+using test::FreeUdpPort;
+using test::LoopbackUdpSocket;
+using test::UdpPortBound;
+using test::UdpSocket;
 
 PortSettings ReceiveOn(std::uint16_t port)
 {
@@ -22,13 +25,13 @@ class UdpReceivePort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        localPort = UdpPeer::FreePort();
+        localPort = FreeUdpPort();
         port.Start(ReceiveOn(localPort));
-        ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+        ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
     }
     void TearDown() override { EXPECT_TRUE(port.Close()); }
 
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     std::uint16_t localPort = 0;
     test::PortUnderTest port{PortKind::UdpReceive};
 };
@@ -36,8 +39,8 @@ protected:
 TEST_F(UdpReceivePort, ShowsUpToFullPayloadAndDropsLonger)
 {
     // The port may still be binding: repeat a probe until it shows.
-    peer.SendTo(localPort, std::string(MaxPayload + 1, '\x7A'));
-    peer.SendTo(localPort, std::string(MaxPayload, '\x5A'));
+    peer.SendTo(std::string(MaxPayload + 1, '\x7A'), localPort);
+    peer.SendTo(std::string(MaxPayload, '\x5A'), localPort);
     std::string full;
     for (std::size_t i = 0; i < MaxPayload; ++i)
         full += "5a ";
@@ -52,12 +55,12 @@ TEST_F(UdpReceivePort, EmptyDatagramIsAnEmptyLineAndNotCounted)
         s.showSender = 1;
         return s;
     }());
-    peer.SendTo(localPort, "\x01");
+    peer.SendTo("\x01", localPort);
     ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 1; }));
     const long before = port.counted;
     const std::size_t lines = port.window.Text().size();
-    peer.SendTo(localPort, "");
-    peer.SendTo(localPort, "\x02");
+    peer.SendTo("", localPort);
+    peer.SendTo("\x02", localPort);
     ASSERT_TRUE(port.TextContains("(from:127.0.0.1)\r\n(from:127.0.0.1)02 "));
     EXPECT_GT(port.window.Text().size(), lines);
     port.ServeUntil([&] { return port.counted == before + 1; });
@@ -66,12 +69,12 @@ TEST_F(UdpReceivePort, EmptyDatagramIsAnEmptyLineAndNotCounted)
 
 TEST_F(UdpReceivePort, RestartRebindsToTheNewPort)
 {
-    peer.SendTo(localPort, "\x11");
+    peer.SendTo("\x11", localPort);
     ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 1; }));
-    const std::uint16_t newPort = UdpPeer::FreePort();
+    const std::uint16_t newPort = FreeUdpPort();
     port.engine.ApplySettings(false, ReceiveOn(newPort), {});
-    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(newPort) && !UdpPeer::IsBound(localPort); }));
-    peer.SendTo(newPort, "\x22");
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(newPort) && !UdpPortBound(localPort); }));
+    peer.SendTo("\x22", newPort);
     ASSERT_TRUE(port.TextContains("22 "));
     // The old port is let go: another socket can bind it now.
     CBlockingSocket old;
@@ -82,10 +85,10 @@ TEST_F(UdpReceivePort, RestartRebindsToTheNewPort)
 
 TEST(UdpReceivePortFailure, PortInUseShowsTheMessageAndStops)
 {
-    UdpPeer holder;
+    LoopbackUdpSocket holder;
     CBlockingSocket busy;
     busy.Create();
-    const std::uint16_t taken = UdpPeer::FreePort();
+    const std::uint16_t taken = FreeUdpPort();
     busy.Bind(MakeSocketAddress(0, taken));
 
     test::PortUnderTest port(PortKind::UdpReceive);
@@ -99,10 +102,10 @@ TEST(UdpReceivePortFailure, PortInUseShowsTheMessageAndStops)
 TEST(UdpReceivePortFailure, RestartOnABusyPortShowsTheMessageAndStops)
 {
     test::PortUnderTest port(PortKind::UdpReceive);
-    port.Start(ReceiveOn(UdpPeer::FreePort()));
+    port.Start(ReceiveOn(FreeUdpPort()));
     CBlockingSocket busy;
     busy.Create();
-    const std::uint16_t taken = UdpPeer::FreePort();
+    const std::uint16_t taken = FreeUdpPort();
     busy.Bind(MakeSocketAddress(0, taken));
     port.engine.ApplySettings(false, ReceiveOn(taken), {});
     ASSERT_TRUE(port.WaitStopped());
@@ -113,7 +116,7 @@ TEST(UdpReceivePortFailure, RestartOnABusyPortShowsTheMessageAndStops)
 TEST(UdpReceiveMulticast, JoinedGroupIsReceivedOnLoopback)
 {
     const std::uint32_t group = 0xEFFF4D4D; // 239.255.77.77
-    const std::uint16_t localPort = UdpPeer::FreePort();
+    const std::uint16_t localPort = FreeUdpPort();
     test::PortUnderTest port(PortKind::UdpReceive, 0x7F000001);
     PortSettings settings = ReceiveOn(localPort);
     settings.joinMulticast = 1;
@@ -125,7 +128,7 @@ TEST(UdpReceiveMulticast, JoinedGroupIsReceivedOnLoopback)
     ASSERT_TRUE(sender.SetMulticastInterface(0x7F000001));
     ASSERT_TRUE(sender.SetMulticastTtl(0));
     const std::uint8_t byte = 0x4D;
-    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
     auto next = std::chrono::steady_clock::now();
     const bool shown = port.ServeUntil([&] {
         if (std::chrono::steady_clock::now() >= next) { // the join follows the bind closely
@@ -142,30 +145,30 @@ TEST(UdpReceiveMulticast, JoinedGroupIsReceivedOnLoopback)
 
 TEST(UdpReceiveMulticast, FailedJoinShowsItsMessageAndUnicastGoesOn)
 {
-    const std::uint16_t localPort = UdpPeer::FreePort();
+    const std::uint16_t localPort = FreeUdpPort();
     test::PortUnderTest port(PortKind::UdpReceive, 0xFFFFFFFF); // no usable local address
     PortSettings settings = ReceiveOn(localPort);
     settings.joinMulticast = 1;
     port.Start(settings);
     ASSERT_TRUE(port.ServeUntil([&] { return !port.window.Shown().empty(); }));
     EXPECT_EQ(port.window.Shown(), std::vector<int>{ids::IDS_JOIN_MULTICAST_FAILED});
-    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
-    UdpPeer peer;
-    peer.SendTo(localPort, "\x33");
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+    LoopbackUdpSocket peer;
+    peer.SendTo("\x33", localPort);
     EXPECT_TRUE(port.TextContains("33 "));
     EXPECT_TRUE(port.Close());
 }
 
 TEST(UdpReceiveStop, PausedPortStillCountsAndCloses)
 {
-    const std::uint16_t localPort = UdpPeer::FreePort();
+    const std::uint16_t localPort = FreeUdpPort();
     test::PortUnderTest port(PortKind::UdpReceive);
     port.Start(ReceiveOn(localPort));
     port.engine.TogglePause();
-    ASSERT_TRUE(test::WaitUntil([&] { return UdpPeer::IsBound(localPort); }));
-    UdpPeer peer;
-    peer.SendTo(localPort, "\x44");
-    peer.SendTo(localPort, "\x44");
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+    LoopbackUdpSocket peer;
+    peer.SendTo("\x44", localPort);
+    peer.SendTo("\x44", localPort);
     ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 2; }));
     EXPECT_EQ(port.window.Text(), "");
     port.engine.TogglePause();

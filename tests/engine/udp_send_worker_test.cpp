@@ -1,5 +1,5 @@
 // A UDP send port sending to a peer on 127.0.0.1.
-#include "fixtures/udp_peer.h"
+#include "fixtures/udp_socket.h"
 #include "port_under_test.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 namespace tembrel {
 namespace {
 
-using test::UdpPeer;
+using test::FreeUdpPort;
+using test::LoopbackUdpSocket;
+using test::UdpPortBound;
+using test::UdpSocket;
 
 PortSettings SendTo(std::uint16_t port, std::array<int, 4> enabled = {1, 0, 0, 0})
 {
@@ -27,13 +30,13 @@ class UdpSendPort : public ::testing::Test {
 protected:
     void SetUp() override { udpSendIndex().ResetForTest(); }
     void TearDown() override { EXPECT_TRUE(port.Close()); }
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     test::PortUnderTest port{PortKind::UdpSend};
 };
 
 TEST_F(UdpSendPort, SingleStepsRotateOverEnabledMessagesAndShowThemPlain)
 {
-    port.Start(SendTo(peer.Port(), {1, 0, 1, 0}));
+    port.Start(SendTo(peer.LocalPort(), {1, 0, 1, 0}));
     for (const char* expected : {"0", "2", "0", "2"}) {
         port.engine.SendCommand();
         EXPECT_EQ(peer.Receive(), expected);
@@ -44,7 +47,7 @@ TEST_F(UdpSendPort, SingleStepsRotateOverEnabledMessagesAndShowThemPlain)
 
 TEST_F(UdpSendPort, DefaultMessageAndEmptyMessage)
 {
-    PortSettings settings = SendTo(peer.Port());
+    PortSettings settings = SendTo(peer.LocalPort());
     settings.messages = PortSettings{}.messages;
     settings.messages[1] = {1, TextFormat::Hex, ""};
     port.Start(settings);
@@ -57,7 +60,7 @@ TEST_F(UdpSendPort, DefaultMessageAndEmptyMessage)
 
 TEST_F(UdpSendPort, QuickSendGoesBeforeTheNextStoredMessage)
 {
-    port.Start(SendTo(peer.Port(), {1, 1, 0, 0}));
+    port.Start(SendTo(peer.LocalPort(), {1, 1, 0, 0}));
     port.engine.SendCommand();
     EXPECT_EQ(peer.Receive(), "0");
     port.engine.QuickSend(TextFormat::Hex, "AB cd");
@@ -68,11 +71,11 @@ TEST_F(UdpSendPort, QuickSendGoesBeforeTheNextStoredMessage)
 
 TEST_F(UdpSendPort, RestartUsesItsWakeAndTakesTheNewDestination)
 {
-    port.Start(SendTo(peer.Port()));
+    port.Start(SendTo(peer.LocalPort()));
     port.engine.SendCommand();
     ASSERT_EQ(peer.Receive(), "0");
-    UdpPeer other;
-    port.engine.ApplySettings(false, SendTo(other.Port(), {0, 1, 0, 0}), {});
+    LoopbackUdpSocket other;
+    port.engine.ApplySettings(false, SendTo(other.LocalPort(), {0, 1, 0, 0}), {});
     EXPECT_FALSE(other.Receive(std::chrono::milliseconds(100)).has_value()) << "a restart sends nothing";
     port.engine.SendCommand();
     EXPECT_EQ(other.Receive(), "1");
@@ -81,7 +84,7 @@ TEST_F(UdpSendPort, RestartUsesItsWakeAndTakesTheNewDestination)
 
 TEST_F(UdpSendPort, NothingEnabledSendsNothing)
 {
-    port.Start(SendTo(peer.Port(), {0, 0, 0, 0}));
+    port.Start(SendTo(peer.LocalPort(), {0, 0, 0, 0}));
     port.engine.SendCommand();
     EXPECT_FALSE(peer.Receive(std::chrono::milliseconds(200)).has_value());
 }
@@ -89,10 +92,10 @@ TEST_F(UdpSendPort, NothingEnabledSendsNothing)
 TEST(UdpSendPorts, TwoPortsShareTheRotation)
 {
     udpSendIndex().ResetForTest();
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     test::PortUnderTest a(PortKind::UdpSend), b(PortKind::UdpSend);
-    a.Start(SendTo(peer.Port(), {1, 1, 1, 1}));
-    b.Start(SendTo(peer.Port(), {1, 1, 1, 1}));
+    a.Start(SendTo(peer.LocalPort(), {1, 1, 1, 1}));
+    b.Start(SendTo(peer.LocalPort(), {1, 1, 1, 1}));
     std::string order;
     for (int turn = 0; turn < 2; ++turn) {
         for (test::PortUnderTest* p : {&a, &b}) {
@@ -109,9 +112,9 @@ TEST(UdpSendPorts, TwoPortsShareTheRotation)
 // applied again and quick sends arrive, from the user-interface thread.
 TEST(UdpSendPorts, FastCycleWithSettingsAndQuickSendsStaysConsistent)
 {
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     test::PortUnderTest port(PortKind::UdpSend);
-    PortSettings settings = SendTo(peer.Port(), {1, 1, 1, 1});
+    PortSettings settings = SendTo(peer.LocalPort(), {1, 1, 1, 1});
     port.Start(settings);
     for (int tick = 0; tick < 3000; ++tick) {
         port.engine.OnTimer();
@@ -134,20 +137,20 @@ TEST(UdpSendPorts, FastCycleWithSettingsAndQuickSendsStaysConsistent)
 
 TEST(UdpSendStop, CloseRightAfterASettingsChangeStillStops)
 {
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     for (int attempt = 0; attempt < 20; ++attempt) {
         test::PortUnderTest port(PortKind::UdpSend);
-        port.Start(SendTo(peer.Port()));
-        port.engine.ApplySettings(false, SendTo(peer.Port()), {});
+        port.Start(SendTo(peer.LocalPort()));
+        port.engine.ApplySettings(false, SendTo(peer.LocalPort()), {});
         ASSERT_TRUE(port.Close()) << "attempt " << attempt; // both signals may merge into one wake
     }
 }
 
 TEST(UdpSendStop, CloseWakesTheWorker)
 {
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     test::PortUnderTest port(PortKind::UdpSend);
-    port.Start(SendTo(peer.Port()));
+    port.Start(SendTo(peer.LocalPort()));
     EXPECT_TRUE(port.Close()); // no send was ever asked for: the close itself wakes it
     EXPECT_EQ(port.engine.stopped.load(), 1);
 }

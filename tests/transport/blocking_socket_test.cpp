@@ -1,4 +1,4 @@
-#include "fixtures/udp_peer.h"
+#include "fixtures/udp_socket.h"
 #include "transport/blocking_socket.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@
 namespace tembrel {
 namespace {
 
-using test::UdpPeer;
+using test::FreeUdpPort;
+using test::LoopbackUdpSocket;
+using test::UdpPortBound;
+using test::UdpSocket;
 
 class BoundSocket : public ::testing::Test {
 protected:
@@ -42,15 +45,15 @@ TEST_F(BoundSocket, ReceiveTimesOut)
 
 TEST_F(BoundSocket, DatagramUpToTheBufferIsReceivedWholeLongerFails)
 {
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     std::vector<char> buffer(1600);
     sockaddr_in from{};
-    peer.SendTo(port, std::string(1600, 'a'));
+    peer.SendTo(std::string(1600, 'a'), port);
     EXPECT_EQ(socket.ReceiveDatagram(buffer.data(), 1600, from, 5), 1600);
-    EXPECT_EQ(ntohs(from.sin_port), peer.Port());
+    EXPECT_EQ(ntohs(from.sin_port), peer.LocalPort());
     EXPECT_EQ(ntohl(from.sin_addr.s_addr), 0x7F000001u);
 
-    peer.SendTo(port, std::string(1601, 'b'));
+    peer.SendTo(std::string(1601, 'b'), port);
     try {
         socket.ReceiveDatagram(buffer.data(), 1600, from, 5);
         FAIL() << "an oversize datagram was received";
@@ -59,15 +62,15 @@ TEST_F(BoundSocket, DatagramUpToTheBufferIsReceivedWholeLongerFails)
         EXPECT_EQ(e.errorCode, EMSGSIZE);
     }
     // The oversize datagram is gone; the next one comes through.
-    peer.SendTo(port, "");
+    peer.SendTo("", port);
     EXPECT_EQ(socket.ReceiveDatagram(buffer.data(), 1600, from, 5), 0);
 }
 
 TEST_F(BoundSocket, SendsToAPeer)
 {
-    UdpPeer peer;
+    LoopbackUdpSocket peer;
     const std::string bytes("\x00\x11\xff", 3);
-    EXPECT_EQ(socket.SendDatagram(bytes.data(), 3, UdpPeer::Loopback(peer.Port()), 5), 3);
+    EXPECT_EQ(socket.SendDatagram(bytes.data(), 3, UdpSocket::Address(INADDR_LOOPBACK, peer.LocalPort()), 5), 3);
     EXPECT_EQ(peer.Receive(), bytes);
 }
 

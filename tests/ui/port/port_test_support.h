@@ -4,6 +4,7 @@
 
 #include "engine/local_address.h"
 #include "engine/port_settings.h"
+#include "fixtures/udp_socket.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/port/port_type_dialog.h"
@@ -19,10 +20,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -160,76 +157,44 @@ inline PortSettings LoopbackSend(int port, SendMode mode, int interval = 1000)
     return settings;
 }
 
-// A UDP socket bound to 127.0.0.1 on a free port.
-class LoopbackSocket {
-public:
-    // `port` 0: any free port.
-    explicit LoopbackSocket(int port = 0)
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind a loopback socket");
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~LoopbackSocket() { ::close(fd_); }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+// Serial line 1 on `device` (a pseudo-terminal of the test), with the other line settings
+// at their defaults.
+inline SerialLineSettings SerialLineOn(const std::string& device)
+{
+    SerialLineSettings line = SerialLineSettings::ForLine(0);
+    line.devicePath = device;
+    return line;
+}
 
-    int port() const { return port_; }
+// Port settings of a serial line 1 port sending one message per send command.
+inline PortSettings SingleStepSerialPort()
+{
+    PortSettings settings;
+    settings.portKind = PortKind::Serial1;
+    settings.sendMode = SendMode::SingleStep;
+    return settings;
+}
 
-    // The next datagram, running events meanwhile; nothing after `limitMs`.
-    std::optional<std::string> Receive(int limitMs = 5000)
-    {
-        std::optional<std::string> datagram;
-        ProcessUntil(
-            [&] {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 0) <= 0)
-                    return false;
-                char buffer[2048];
-                const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-                datagram = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-                return true;
-            },
-            limitMs);
-        return datagram;
-    }
-
-    // Sends `payload` to 127.0.0.1:`port`.
-    void SendTo(int port, const std::string& payload)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::sendto(fd_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+// The next datagram at `socket`, running events meanwhile; nothing after `limitMs`.
+inline std::optional<std::string> ReceiveProcessingEvents(UdpSocket& socket, int limitMs = 5000)
+{
+    std::optional<std::string> datagram;
+    ProcessUntil([&] { return (datagram = socket.Receive(std::chrono::milliseconds(0))).has_value(); }, limitMs);
+    return datagram;
+}
 
 // A free UDP port on this machine (free when asked; the caller binds it soon after), in the
 // range the receive dialog takes without advice, and never the default 1999.
-inline int FreeUdpPort()
+inline int FreeAdvisedUdpPort()
 {
     static int next = 20000 + static_cast<int>(::getpid() % 10000);
     for (int tries = 0; tries < 1000; ++tries) {
         const int port = next++;
         if (next > 40000)
             next = 20000;
-        try {
-            LoopbackSocket probe(port);
-            return probe.port();
-        } catch (const std::runtime_error&) {
-        }
+        UdpSocket probe;
+        if (probe.Bind(static_cast<std::uint16_t>(port)))
+            return port;
     }
     throw std::runtime_error("no free UDP port");
 }

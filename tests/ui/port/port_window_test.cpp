@@ -80,10 +80,10 @@ QString CountText(CChildFrame* port) { return port->CountPane()->text(); }
 
 // The worker binds its socket on its own thread: probe until a datagram is counted, then
 // start from an empty display.
-bool WaitListening(CChildFrame* port, LoopbackSocket& sender, int udpPort)
+bool WaitListening(CChildFrame* port, UdpSocket& sender, int udpPort)
 {
     const bool counted = ProcessUntil([&] {
-        sender.SendTo(udpPort, "probe");
+        sender.SendTo("probe", udpPort);
         return ProcessUntil([&] { return port->messageCount > 0; }, 50);
     });
     // Let the probes still on their way arrive, then clear them away.
@@ -95,7 +95,7 @@ bool WaitListening(CChildFrame* port, LoopbackSocket& sender, int udpPort)
 
 TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
 {
-    const int udpPort = FreeUdpPort();
+    const int udpPort = FreeAdvisedUdpPort();
     CChildFrame* port = NewReceivePort(udpPort);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(frame->CountPane()->text(), "1");
@@ -104,10 +104,10 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
     EXPECT_TRUE(port->QuickSendBar()->isHidden());
     EXPECT_TRUE(port->SeparatedBar()->isHidden());
 
-    LoopbackSocket sender;
+    LoopbackUdpSocket sender;
     ASSERT_TRUE(WaitListening(port, sender, udpPort));
     for (const char* payload : {"AB", "C", "\x01\xff"})
-        sender.SendTo(udpPort, payload);
+        sender.SendTo(payload, udpPort);
     ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "3"; }));
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 \n43 \n01 ff "; }));
     EXPECT_EQ(port->View().DisplayLength(), 2 + 6 + 2 + 3 + 2 + 6);
@@ -115,7 +115,7 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
     // Paused: still counted, never shown.
     frame->Route(ID_DISPLAY_PAUSE);
     EXPECT_TRUE(port->ToolBarAction(ID_DISPLAY_PAUSE)->isChecked());
-    sender.SendTo(udpPort, "D");
+    sender.SendTo("D", udpPort);
     ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "4"; }));
     EXPECT_EQ(port->View().DisplayText(), "\n41 42 \n43 \n01 ff ");
 
@@ -127,7 +127,7 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
 
     frame->Route(ID_DISPLAY_PAUSE);
     EXPECT_FALSE(port->ToolBarAction(ID_DISPLAY_PAUSE)->isChecked());
-    sender.SendTo(udpPort, "AB");
+    sender.SendTo("AB", udpPort);
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 "; }));
 
     // Save: the first time asks for a name; the file holds the display byte for byte.
@@ -146,7 +146,7 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
     EXPECT_EQ(port->Document().PathName(), path);
 
     // Later saves write the same file without asking.
-    sender.SendTo(udpPort, "C");
+    sender.SendTo("C", udpPort);
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n41 42 \n43 "; }));
     frame->Route(ID_FILE_SAVE);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -160,19 +160,19 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
 
 TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
 {
-    LoopbackSocket target;
+    LoopbackUdpSocket target;
     DialogScript script;
-    script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.port(), SendMode::SingleStep)));
+    script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.LocalPort(), SendMode::SingleStep)));
     CChildFrame* port = NewPort(script);
     ASSERT_NE(port, nullptr);
     // Never send anywhere but here.
     ASSERT_EQ(port->SubWindow()->windowTitle(),
-              QStringLiteral("以太网UDP报文发送端口-目的端口号%1 目的IP地址 127.0.0.1").arg(target.port()));
+              QStringLiteral("以太网UDP报文发送端口-目的端口号%1 目的IP地址 127.0.0.1").arg(target.LocalPort()));
     EXPECT_FALSE(port->QuickSendBar()->isHidden());
     EXPECT_TRUE(port->SeparatedBar()->isHidden());
 
     frame->Route(ID_PORT_SEND);
-    const auto first = target.Receive();
+    const auto first = ReceiveProcessingEvents(target);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, std::string("\x00\x11\x22\x33\x44", 5));
     ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "1"; }));
@@ -182,7 +182,7 @@ TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
     // F4 to cyclic sending every 20 ms; the command starts and stops the cycle.
     {
         DialogScript settings;
-        settings.Then(AcceptSend(LoopbackSend(target.port(), SendMode::Cyclic, 20)));
+        settings.Then(AcceptSend(LoopbackSend(target.LocalPort(), SendMode::Cyclic, 20)));
         frame->Route(ID_PORT_SETTINGS);
         EXPECT_TRUE(settings.Done());
     }
@@ -190,7 +190,7 @@ TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
     frame->Route(ID_PORT_SEND);
     EXPECT_TRUE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(target.Receive().has_value());
+        ASSERT_TRUE(ReceiveProcessingEvents(target).has_value());
     frame->Route(ID_PORT_SEND);
     EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
 
@@ -199,7 +199,7 @@ TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
 
 TEST_F(PortWindowTest, ReceivePortHasSendDisabledAndUnchecked)
 {
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     frame->Route(ID_PORT_SEND);
     frame->UpdateCommands();
@@ -213,11 +213,8 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
 {
     // Pseudo-terminals test the data path, not line settings.
     PtyPair pair;
-    SerialLineSettings line = SerialLineSettings::ForLine(0);
-    line.devicePath = pair.first();
-    PortSettings settings;
-    settings.portKind = PortKind::Serial1;
-    settings.sendMode = SendMode::SingleStep;
+    const SerialLineSettings line = SerialLineOn(pair.first());
+    const PortSettings settings = SingleStepSerialPort();
     DialogScript script;
     script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(settings, line));
     CChildFrame* port = NewPort(script);
@@ -262,20 +259,20 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
 
 TEST_F(PortWindowTest, TwoPortsKeepSeparateCounts)
 {
-    const int portA = FreeUdpPort();
+    const int portA = FreeAdvisedUdpPort();
     CChildFrame* a = NewReceivePort(portA);
-    const int portB = FreeUdpPort();
+    const int portB = FreeAdvisedUdpPort();
     CChildFrame* b = NewReceivePort(portB);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(frame->CountPane()->text(), "2");
-    LoopbackSocket sender;
+    LoopbackUdpSocket sender;
     ASSERT_TRUE(WaitListening(a, sender, portA));
     ASSERT_TRUE(WaitListening(b, sender, portB));
     for (int i = 0; i < 2; ++i)
-        sender.SendTo(portA, "a");
+        sender.SendTo("a", portA);
     for (int i = 0; i < 4; ++i)
-        sender.SendTo(portB, "b");
+        sender.SendTo("b", portB);
     ASSERT_TRUE(ProcessUntil([&] { return CountText(a) == "2" && CountText(b) == "4"; }));
     EXPECT_EQ(a->View().DisplayText(), "\n61 \n61 ");
     EXPECT_EQ(b->View().DisplayText(), "\n62 \n62 \n62 \n62 ");
@@ -285,7 +282,7 @@ TEST_F(PortWindowTest, TwoPortsKeepSeparateCounts)
 // to the widget included.
 TEST_F(PortWindowTest, DisplayLengthCountsGbkBytesAndPendingAppends)
 {
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     CTembrelView& view = port->View();
     view.SetDisplayText(QStringLiteral("\r\n中A"));
@@ -321,7 +318,7 @@ class GaugeTest : public PortWindowTest, public ::testing::WithParamInterface<Ga
 TEST_P(GaugeTest, CountsStepTheGaugeAndKeepTheLimit)
 {
     const GaugeCase& c = GetParam();
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     port->View().SetDisplayText(QString(c.displayBytes, QLatin1Char('x')));
     for (int i = 0; i < c.counts; ++i)
@@ -341,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
 {
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     port->SetBufferUnlimited();
     EXPECT_EQ(port->LimitPane()->text(), QStringLiteral("不限缓存"));
@@ -362,7 +359,7 @@ TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
 
 TEST_F(PortWindowTest, SaveThatFailsSaysSoAndChangesNothing)
 {
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     port->View().SetDisplayText(QStringLiteral("\r\nkeep"));
     QTemporaryDir dir;

@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, StartsWithTitleAndPanesAndNoPort)
 
 TEST_F(MainWindowTest, PortWindowKeepsTheMainTitleAndTakesTheBarCommands)
 {
-    CChildFrame* port = NewReceivePort(FreeUdpPort());
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     frame->UpdateCommands();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("tembrel-岚栖2.5正式版"));
@@ -99,26 +99,26 @@ TEST_F(MainWindowTest, PortWindowKeepsTheMainTitleAndTakesTheBarCommands)
 
 TEST_F(MainWindowTest, ClosingWithThreeBusyPortsEndsThemAllAndCountsDown)
 {
-    LoopbackSocket target;
-    const int portA = FreeUdpPort();
-    const int portB = FreeUdpPort();
+    LoopbackUdpSocket target;
+    const int portA = FreeAdvisedUdpPort();
+    const int portB = FreeAdvisedUdpPort();
     ASSERT_NE(NewReceivePort(portA), nullptr);
     ASSERT_NE(NewReceivePort(portB), nullptr);
     {
         DialogScript script;
-        script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.port(), SendMode::Cyclic, 5)));
+        script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.LocalPort(), SendMode::Cyclic, 5)));
         frame->Route(ID_FILE_NEW);
     }
     ASSERT_EQ(frame->portCount, 3);
     ASSERT_TRUE(frame->ActivePort()->SubWindow()->windowTitle().endsWith("127.0.0.1"));
     frame->Route(ID_PORT_SEND); // cycling
-    ASSERT_TRUE(target.Receive().has_value());
+    ASSERT_TRUE(ReceiveProcessingEvents(target).has_value());
     // Keep the receive ports busy with traffic until the close.
-    LoopbackSocket sender;
+    LoopbackUdpSocket sender;
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
-        sender.SendTo(portA, "a");
-        sender.SendTo(portB, "b");
+        sender.SendTo("a", portA);
+        sender.SendTo("b", portB);
     });
     feed.start(2);
     ProcessUntil([] { return false; }, 300);
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, OpenBeforeAnyPortCreatesNone)
 
 TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
 {
-    ASSERT_NE(NewReceivePort(FreeUdpPort()), nullptr);
+    ASSERT_NE(NewReceivePort(FreeAdvisedUdpPort()), nullptr);
 
     QByteArray tooLarge(MaxOpenFileSize + 1, 'x');
     {
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
 
     // GBK text in, the same bytes out.
     const QByteArray gbk = ToGbk(QStringLiteral("\r\n收到 41 42 \r\n中文"));
-    const int udpPort = FreeUdpPort();
+    const int udpPort = FreeAdvisedUdpPort();
     DialogScript script;
     script.Then(ChooseFile(WriteFile(gbk))).Then(AcceptReceive(udpPort));
     frame->Route(ID_FILE_OPEN);
@@ -179,11 +179,8 @@ TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
 TEST_F(MainWindowTest, SerialLineStaysInUseWhileAnyPortOfItExists)
 {
     PtyPair pair;
-    SerialLineSettings line = SerialLineSettings::ForLine(0);
-    line.devicePath = pair.first();
-    PortSettings settings;
-    settings.portKind = PortKind::Serial1;
-    settings.sendMode = SendMode::SingleStep;
+    const SerialLineSettings line = SerialLineOn(pair.first());
+    const PortSettings settings = SingleStepSerialPort();
     {
         DialogScript script;
         script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(settings, line));
