@@ -101,6 +101,9 @@ TEST(UdpSendPorts, TwoPortsShareTheRotation)
         for (test::PortUnderTest* p : {&a, &b}) {
             p->engine.SendCommand();
             order += peer.Receive().value_or("?");
+            // The index moves on just after the send: the ports take turns, not race.
+            const int next = static_cast<int>(order.size() % StoredMessageCount);
+            ASSERT_TRUE(test::WaitUntil([&] { return udpSendIndex().Index() == next; }));
         }
     }
     EXPECT_EQ(order, "0123"); // a sent 0 and 2, b sent 1 and 3
