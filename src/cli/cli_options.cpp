@@ -1,47 +1,52 @@
 #include "cli/cli_options.h"
 
+#include "cli/host_address.h"
+#include "cli/text_encoding.h"
 #include "engine/engine_limits.h"
-#include "engine/local_address.h"
 
 #include <charconv>
-#include <cstdint>
-#include <functional>
+#include <cmath>
+#include <getopt.h>
 #include <map>
 
 namespace tembrel::cli {
 
 const char* const UsageText =
-    "usage: tembrel-cli receive [--port N] [--join GROUP] [--interface ADDR] [display options]\n"
-    "       tembrel-cli send    --to ADDR[:PORT] [--hex TEXT | --ascii TEXT]... [--interval MS | --single] [display options]\n"
-    "       tembrel-cli serial  --device PATH [--baud N] [--parity none|even|odd] [--data-bits 5-8]\n"
-    "                           [--stop-bits 1|1.5|2] [--hex TEXT | --ascii TEXT]... [--interval MS | --single] [display options]\n"
-    "       tembrel-cli --help\n";
+    "usage: tembrel-cli receive [-p PORT] [--join GROUP] [--interface ADDR] [display options]\n"
+    "       tembrel-cli send    -t HOST[:PORT] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
+    "       tembrel-cli serial  -d PATH [-b BAUD] [--parity none|even|odd] [--data-bits 5-8]\n"
+    "                           [--stop-bits 1|1.5|2] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
+    "       tembrel-cli --help | --version\n";
+
+const char* const VersionText = "tembrel-cli " TEMBREL_VERSION "\n";
 
 const char* const HelpText = R"(tembrel-cli runs one tembrel port without a window: the same worker, display
 pump, formatter and pacing as a port window of the desktop program, with the
-display written to stdout.
+display written to stdout. Options take their value as "--opt VALUE",
+"--opt=VALUE" or, for the short forms, "-o VALUE"; "--" ends the options.
 
 Ports
   receive   a UDP receive port
-    --port N            local UDP port (default 1999)
-    --join GROUP        also receive what is sent to multicast GROUP
-    --interface ADDR    this machine's address, the interface of the join
-                        (default: found as the desktop program finds it)
+    -p, --port N          local UDP port (default 1999)
+    -j, --join GROUP      also receive what is sent to multicast GROUP
+    --interface ADDR      this machine's address, the interface of the join
+                          (default: found as the desktop program finds it)
   send      a UDP send port
-    --to ADDR[:PORT]    destination (port default 1999)
+    -t, --to HOST[:PORT]  destination (port default 1999)
   serial    a serial port
-    --device PATH       the line's device, e.g. /dev/ttyUSB0
-    --baud N            any integer rate (default 9600)
-    --parity P          none, even or odd (default none)
-    --data-bits N       5 to 8 (default 8)
-    --stop-bits S       1, 1.5 (5 data bits only) or 2 (default 1)
+    -d, --device PATH     the line's device, e.g. /dev/ttyUSB0
+    -b, --baud N          any integer rate (default 9600)
+    --parity P            none, even or odd (default none)
+    --data-bits N         5 to 8 (default 8)
+    --stop-bits S         1, 1.5 (5 data bits only) or 2 (default 1)
+  Addresses are dotted IPv4 addresses or host names (resolved once, to IPv4).
 
 Sending (send and serial)
-  --hex TEXT            a stored message written as hexadecimal digits
-  --ascii TEXT          a stored message written as characters (its bytes as given)
+  -x, --hex TEXT        a stored message written as hexadecimal digits
+  -a, --ascii TEXT      a stored message written as characters
                         Up to four, in order, all enabled; without any, the
                         default message "00 11 22 33 44" (hex) is sent.
-  --interval MS         send the stored messages in turn every MS milliseconds
+  -i, --interval MS     send the stored messages in turn every MS milliseconds
                         (the default, 1000 ms)
   --single              one send per line read on stdin: an empty line sends the
                         next stored message, a line with text sends that text in
@@ -49,7 +54,8 @@ Sending (send and serial)
                         shortly after stdin ends
 
 Display
-  --hex | --ascii       (receive) payload as hexadecimal digits (default) or characters
+  -x, --hex | -a, --ascii
+                        (receive) payload as hexadecimal digits (default) or characters
   --display hex|ascii   the same, for every port kind
   --sender              add the sender's address: (from:a.b.c.d)
   --time                add the local date and time: (time:mm/dd/yy,hh:mm:ss)
@@ -60,29 +66,64 @@ Display
   --rule3 ACTION,INDEX,VALUE
                         byte rule: show (or hide) messages whose byte INDEX is VALUE
 
+Text encoding
+  Message texts and stdin lines are written in the terminal's encoding (the
+  locale's; UTF-8 in the C or POSIX locale) and sent in GBK, the encoding of
+  the port's display; in line mode the display is converted back. A text that
+  has no GBK form is refused.
+  -e, --encoding NAME   the terminal's encoding instead of the locale's, as
+                        iconv names it (iconv -l), e.g. UTF-8, GB18030, GBK
+
 Ending
-  --count N             end after N counted messages (messages with a payload)
-  --seconds S           end after S seconds
-  Ctrl+C (SIGINT) or SIGTERM ends at once. Each ends the port the orderly way and
-  exits 0; a port that cannot open exits 2 (its message goes to stderr), and so
-  do bad arguments.
+  -c, --count N         end after N counted messages (messages with a payload)
+  -s, --seconds S       end after S seconds (a decimal number)
+  Ctrl+C (SIGINT) or SIGTERM ends at once, the orderly way. So does the reader
+  of stdout going away (the end of "| head").
 
 Output
-  default               one message per line (line breaks as LF)
-  --raw                 exactly the bytes the port's display receives (CRLF line
-                        breaks, each message starting with CRLF)
+  default               one message per line (line breaks as LF), converted to
+                        the terminal's encoding
+  -r, --raw             exactly the bytes the port's display receives (GBK, CRLF
+                        line breaks, each message starting with CRLF)
+
+Exit status
+  0  the port ended as asked (count, seconds, signal, end of stdin, reader gone)
+  1  the port could not open (e.g. port in use, no such device) or failed while
+     running, or stdout could not be written (its message goes to stderr)
+  2  bad usage: an unknown option, a bad value, a host name that does not resolve,
+     a text that cannot be converted to GBK
 )";
 
 namespace {
 
-struct Parser {
-    explicit Parser(const std::vector<std::string>& arguments) : args(arguments) {}
+enum Kinds : unsigned {
+    NoKind = 1,    // before a port kind: only --help and --version
+    Receive = 2,
+    Send = 4,
+    Serial = 8,
+    Senders = Send | Serial,
+    Ports = Receive | Send | Serial,
+    Anywhere = NoKind | Ports,
+};
 
-    const std::vector<std::string>& args;
-    std::size_t next = 1;
+struct Parser;
+using Apply = bool (*)(Parser&, const std::string& value);
+constexpr bool Value = true;
+constexpr bool Flag = false;
+
+struct OptionSpec {
+    const char* name;
+    char shortName; // 0: none
+    unsigned kinds;
+    bool takesValue;
+    Apply apply;
+};
+
+struct Parser {
     CliOptions options;
+    std::string flag; // the option being read, as the messages name it
     std::optional<std::string> error;
-    bool messagesGiven = false;
+    bool help = false, version = false;
     int messageCount = 0;
     bool toGiven = false, deviceGiven = false, intervalGiven = false;
 
@@ -93,38 +134,61 @@ struct Parser {
         return false;
     }
 
-    std::optional<std::string> Value(const std::string& flag)
-    {
-        if (next >= args.size()) {
-            Fail(flag + " needs a value");
-            return std::nullopt;
-        }
-        return args[next++];
-    }
-
     template <typename T>
-    std::optional<T> Number(const std::string& flag, const std::string& text, T low, T high)
+    bool Number(const std::string& text, T low, T high, T& into)
     {
         T value{};
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-            Fail(flag + ": '" + text + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
-            return std::nullopt;
-        }
-        return value;
+        if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+            return Fail(flag + ": '" + text + "' is not a number from " + std::to_string(low) + " to " +
+                        std::to_string(high));
+        into = value;
+        return true;
     }
 
-    std::optional<std::uint32_t> Address(const std::string& flag, const std::string& text)
+    bool Seconds(const std::string& text)
     {
-        const std::uint32_t address = ParseHostOrderAddress(text);
-        if (address == 0xFFFFFFFFu && text != "255.255.255.255") {
-            Fail(flag + ": '" + text + "' is not an IPv4 address");
-            return std::nullopt;
-        }
-        return address;
+        constexpr double Most = 1e9; // about 31 years: far beyond any run, well inside the clock
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+            value > Most)
+            return Fail(flag + ": '" + text + "' is not a number of seconds from 0 to 1000000000");
+        options.seconds = value;
+        return true;
     }
 
-    bool Rule(const std::string& flag, const std::string& text, int rule)
+    bool Address(const std::string& text, std::uint32_t& into)
+    {
+        const auto resolved = ResolveIpv4(text);
+        if (const auto* failure = std::get_if<ResolveError>(&resolved))
+            return Fail(flag + ": '" + text + "': " + failure->reason);
+        into = std::get<std::uint32_t>(resolved);
+        return true;
+    }
+
+    bool Destination(const std::string& text)
+    {
+        const std::size_t colon = text.rfind(':');
+        if (!Address(text.substr(0, colon), options.port.destinationAddress))
+            return false;
+        if (colon != std::string::npos && !Number(text.substr(colon + 1), 0, 65535, options.port.destinationPort))
+            return false;
+        toGiven = true;
+        return true;
+    }
+
+    template <typename T>
+    bool Choice(const std::string& text, const std::map<std::string, T>& choices, const char* what, T& into)
+    {
+        const auto it = choices.find(text);
+        if (it == choices.end())
+            return Fail(flag + ": '" + text + "' is not " + what);
+        into = it->second;
+        return true;
+    }
+
+    bool Rule(const std::string& text, int rule)
     {
         std::vector<std::string> parts;
         std::size_t start = 0;
@@ -135,235 +199,258 @@ struct Parser {
             return Fail(flag + " takes three values separated by commas");
         static const std::map<std::string, std::string> actions{{"show", "显示"}, {"hide", "不显示"}};
         static const std::map<std::string, std::string> comparisons{{"lt", "小于"}, {"eq", "等于"}, {"gt", "大于"}};
-        const auto action = actions.find(parts[0]);
-        if (action == actions.end())
-            return Fail(flag + ": the action is show or hide");
+        std::string action;
+        if (!Choice(parts[0], actions, "show or hide", action))
+            return false;
         DisplaySettings& d = options.display;
         if (rule == 3) {
-            const auto index = Number<int>(flag, parts[1], 0, 255);
-            const auto value = Number<int>(flag, parts[2], 0, 255);
-            if (!index || !value)
+            int index = 0, value = 0;
+            if (!Number(parts[1], 0, 255, index) || !Number(parts[2], 0, 255, value))
                 return false;
             d.rule3Enabled = 1;
-            d.rule3Action = action->second;
-            d.rule3Index = *index;
-            d.rule3Value = *value;
+            d.rule3Action = action;
+            d.rule3Index = index;
+            d.rule3Value = value;
             return true;
         }
-        const auto comparison = comparisons.find(parts[1]);
-        if (comparison == comparisons.end())
-            return Fail(flag + ": the comparison is lt, eq or gt");
-        const auto length = Number<int>(flag, parts[2], 0, 255);
-        if (!length)
+        std::string comparison;
+        int length = 0;
+        if (!Choice(parts[1], comparisons, "lt, eq or gt", comparison) ||
+            !Number(parts[2], 0, 255, length))
             return false;
         (rule == 1 ? d.rule1Enabled : d.rule2Enabled) = 1;
-        (rule == 1 ? d.rule1Action : d.rule2Action) = action->second;
-        (rule == 1 ? d.rule1Comparison : d.rule2Comparison) = comparison->second;
-        (rule == 1 ? d.rule1Length : d.rule2Length) = *length;
+        (rule == 1 ? d.rule1Action : d.rule2Action) = action;
+        (rule == 1 ? d.rule1Comparison : d.rule2Comparison) = comparison;
+        (rule == 1 ? d.rule1Length : d.rule2Length) = length;
         return true;
     }
 
-    bool Message(TextFormat format, const std::string& flag)
+    static bool On(int& setting)
     {
-        const auto text = Value(flag);
-        if (!text)
-            return false;
+        setting = 1;
+        return true;
+    }
+
+    bool Message(TextFormat format, const std::string& text)
+    {
         if (messageCount == static_cast<int>(StoredMessageCount))
             return Fail("at most four messages");
-        if (!messagesGiven) {
+        if (messageCount == 0)
             options.port.messages = {};
-            messagesGiven = true;
-        }
-        options.port.messages[static_cast<std::size_t>(messageCount++)] = {1, format, *text};
+        options.port.messages[static_cast<std::size_t>(messageCount++)] = {1, format, text};
         return true;
     }
 
-    bool Common(const std::string& flag)
+    bool Interval(const std::string& text)
     {
-        DisplaySettings& d = options.display;
-        if (flag == "--sender") d.showSender = 1;
-        else if (flag == "--time") d.showTime = 1;
-        else if (flag == "--hide-marks") d.hideSerialMarks = 1;
-        else if (flag == "--raw") options.raw = true;
-        else if (flag == "--display") {
-            const auto v = Value(flag);
-            if (!v) return false;
-            if (*v == "hex") d.format = TextFormat::Hex;
-            else if (*v == "ascii") d.format = TextFormat::Ascii;
-            else return Fail("--display is hex or ascii");
-        } else if (flag == "--rule1" || flag == "--rule2" || flag == "--rule3") {
-            const auto v = Value(flag);
-            return v && Rule(flag, *v, flag.back() - '0');
-        } else if (flag == "--count") {
-            const auto v = Value(flag);
-            const auto n = v ? Number<long>(flag, *v, 1, 1'000'000'000L) : std::nullopt;
-            if (!n) return false;
-            options.count = n;
-        } else if (flag == "--seconds") {
-            const auto v = Value(flag);
-            if (!v) return false;
-            const auto n = Number<double>(flag, *v, 0.0, 1e9);
-            if (!n) return false;
-            options.seconds = n;
-        } else {
-            return Fail("unknown option " + flag);
-        }
+        int interval = 0;
+        if (!Number(text, 0, 86'400'000, interval))
+            return false;
+        intervalGiven = true;
+        options.port.sendInterval = options.line.sendInterval = interval;
         return true;
     }
 
-    bool Receive(const std::string& flag)
+    // The stored messages as typed to GBK, once the terminal's encoding is known.
+    bool MessagesToGbk()
     {
-        PortSettings& p = options.port;
-        if (flag == "--port") {
-            const auto v = Value(flag);
-            const auto n = v ? Number<int>(flag, *v, 0, 65535) : std::nullopt;
-            if (!n) return false;
-            p.receivePort = *n;
-        } else if (flag == "--join") {
-            const auto v = Value(flag);
-            const auto a = v ? Address(flag, *v) : std::nullopt;
-            if (!a) return false;
-            p.joinMulticast = 1;
-            p.multicastGroup = *a;
-        } else if (flag == "--interface") {
-            const auto v = Value(flag);
-            if (!v || !Address(flag, *v)) return false;
-            options.localAddressText = *v;
-        } else if (flag == "--hex") {
-            options.display.format = TextFormat::Hex;
-        } else if (flag == "--ascii") {
-            options.display.format = TextFormat::Ascii;
-        } else {
-            return Common(flag);
+        options.encoding = options.encoding.empty() ? LocaleEncoding() : options.encoding;
+        auto toGbk = TextToGbk::Open(options.encoding);
+        if (!toGbk || !GbkToTerminal::Open(options.encoding))
+            return Fail("--encoding: iconv does not know the encoding '" + options.encoding + "'");
+        for (int i = 0; i < messageCount; ++i) {
+            StoredMessage& message = options.port.messages[static_cast<std::size_t>(i)];
+            auto converted = toGbk->Convert(message.text);
+            if (converted.failAt)
+                return Fail(std::string(message.format == TextFormat::Hex ? "--hex" : "--ascii") + ": message " +
+                            std::to_string(i + 1) + " cannot be converted from " + options.encoding +
+                            " to GBK (at byte " + std::to_string(*converted.failAt) + ")");
+            message.text = std::move(converted.text);
         }
         return true;
-    }
-
-    bool Sending(const std::string& flag)
-    {
-        if (flag == "--hex") return Message(TextFormat::Hex, flag);
-        if (flag == "--ascii") return Message(TextFormat::Ascii, flag);
-        if (flag == "--single") {
-            options.single = true;
-            return true;
-        }
-        if (flag == "--interval") {
-            const auto v = Value(flag);
-            const auto n = v ? Number<int>(flag, *v, 0, 86'400'000) : std::nullopt;
-            if (!n) return false;
-            intervalGiven = true;
-            options.port.sendInterval = options.line.sendInterval = *n;
-            return true;
-        }
-        return Common(flag);
-    }
-
-    bool Send(const std::string& flag)
-    {
-        if (flag != "--to")
-            return Sending(flag);
-        const auto v = Value(flag);
-        if (!v) return false;
-        const std::size_t colon = v->find(':');
-        const auto address = Address(flag, v->substr(0, colon));
-        if (!address) return false;
-        options.port.destinationAddress = *address;
-        if (colon != std::string::npos) {
-            const auto port = Number<int>(flag, v->substr(colon + 1), 0, 65535);
-            if (!port) return false;
-            options.port.destinationPort = *port;
-        }
-        toGiven = true;
-        return true;
-    }
-
-    bool Serial(const std::string& flag)
-    {
-        SerialLineSettings& l = options.line;
-        if (flag == "--device") {
-            const auto v = Value(flag);
-            if (!v) return false;
-            l.devicePath = *v;
-            deviceGiven = true;
-        } else if (flag == "--baud") {
-            const auto v = Value(flag);
-            const auto n = v ? Number<int>(flag, *v, 1, 2'147'483'647) : std::nullopt;
-            if (!n) return false;
-            l.baudRate = *n;
-        } else if (flag == "--parity") {
-            const auto v = Value(flag);
-            if (!v) return false;
-            static const std::map<std::string, int> parities{{"none", 0}, {"even", 1}, {"odd", 2}};
-            const auto it = parities.find(*v);
-            if (it == parities.end()) return Fail("--parity is none, even or odd");
-            l.parityIndex = it->second;
-        } else if (flag == "--data-bits") {
-            const auto v = Value(flag);
-            const auto n = v ? Number<int>(flag, *v, 5, 8) : std::nullopt;
-            if (!n) return false;
-            l.dataBits = *n;
-        } else if (flag == "--stop-bits") {
-            const auto v = Value(flag);
-            if (!v) return false;
-            static const std::map<std::string, int> stops{{"1", 0}, {"1.5", 1}, {"2", 2}};
-            const auto it = stops.find(*v);
-            if (it == stops.end()) return Fail("--stop-bits is 1, 1.5 or 2");
-            l.stopBitsIndex = it->second;
-        } else if (flag == "--hide-sent") {
-            options.display.hideSerialSent = 1;
-        } else {
-            return Sending(flag);
-        }
-        return true;
-    }
-
-    ParseResult Run()
-    {
-        if (args.size() < 2)
-            return UsageError{"no port kind given"};
-        const std::string& command = args[1];
-        if (command == "--help" || command == "-h" || command == "help")
-            return HelpRequested{};
-        std::function<bool(const std::string&)> option;
-        if (command == "receive") {
-            options.kind = PortKind::UdpReceive;
-            option = [this](const std::string& f) { return Receive(f); };
-        } else if (command == "send") {
-            options.kind = PortKind::UdpSend;
-            option = [this](const std::string& f) { return Send(f); };
-        } else if (command == "serial") {
-            options.kind = PortKind::Serial1;
-            option = [this](const std::string& f) { return Serial(f); };
-        } else {
-            return UsageError{"unknown port kind '" + command + "'"};
-        }
-        for (next = 2; next < args.size() && !error;) {
-            const std::string flag = args[next++];
-            if (flag == "--help" || flag == "-h")
-                return HelpRequested{};
-            option(flag);
-        }
-        if (!error && options.kind == PortKind::UdpSend && !toGiven)
-            Fail("send needs --to ADDR[:PORT]");
-        if (!error && options.kind == PortKind::Serial1 && !deviceGiven)
-            Fail("serial needs --device PATH");
-        if (!error && options.single && intervalGiven)
-            Fail("--interval and --single exclude each other");
-        if (error)
-            return UsageError{*error};
-        const SendMode mode = options.single ? SendMode::SingleStep : SendMode::Cyclic;
-        options.port.sendMode = options.line.sendMode = mode;
-        options.port.portKind = options.display.portKind = options.kind;
-        return options;
     }
 };
+
+using Text = const std::string&;
+
+// Every option, one line each. An option may appear twice with different kinds and meanings.
+const OptionSpec Options[] = {
+    {"help", 'h', Anywhere, Flag, [](Parser& p, Text) { return p.help = true; }},
+    {"version", 'V', Anywhere, Flag, [](Parser& p, Text) { return p.version = true; }},
+    // receive
+    {"port", 'p', Receive, Value, [](Parser& p, Text v) { return p.Number(v, 0, 65535, p.options.port.receivePort); }},
+    {"join", 'j', Receive, Value, [](Parser& p, Text v) {
+         p.options.port.joinMulticast = 1;
+         return p.Address(v, p.options.port.multicastGroup);
+     }},
+    {"interface", 0, Receive, Value, [](Parser& p, Text v) { return p.Address(v, p.options.localAddress.emplace()); }},
+    {"hex", 'x', Receive, Flag, [](Parser& p, Text) { p.options.display.format = TextFormat::Hex; return true; }},
+    {"ascii", 'a', Receive, Flag, [](Parser& p, Text) { p.options.display.format = TextFormat::Ascii; return true; }},
+    // send
+    {"to", 't', Send, Value, [](Parser& p, Text v) { return p.Destination(v); }},
+    // serial
+    {"device", 'd', Serial, Value, [](Parser& p, Text v) {
+         p.options.line.devicePath = v;
+         return p.deviceGiven = true;
+     }},
+    {"baud", 'b', Serial, Value, [](Parser& p, Text v) { return p.Number(v, 1, 2'147'483'647, p.options.line.baudRate); }},
+    {"parity", 0, Serial, Value, [](Parser& p, Text v) {
+         return p.Choice(v, std::map<std::string, int>{{"none", 0}, {"even", 1}, {"odd", 2}}, "none, even or odd",
+                         p.options.line.parityIndex);
+     }},
+    {"data-bits", 0, Serial, Value, [](Parser& p, Text v) { return p.Number(v, 5, 8, p.options.line.dataBits); }},
+    {"stop-bits", 0, Serial, Value, [](Parser& p, Text v) {
+         return p.Choice(v, std::map<std::string, int>{{"1", 0}, {"1.5", 1}, {"2", 2}}, "1, 1.5 or 2",
+                         p.options.line.stopBitsIndex);
+     }},
+    {"hide-sent", 0, Serial, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialSent); }},
+    // send and serial
+    {"hex", 'x', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Hex, v); }},
+    {"ascii", 'a', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Ascii, v); }},
+    {"interval", 'i', Senders, Value, [](Parser& p, Text v) { return p.Interval(v); }},
+    {"single", 0, Senders, Flag, [](Parser& p, Text) { return p.options.single = true; }},
+    // every port
+    {"display", 0, Ports, Value, [](Parser& p, Text v) {
+         return p.Choice(v, std::map<std::string, TextFormat>{{"hex", TextFormat::Hex}, {"ascii", TextFormat::Ascii}},
+                         "hex or ascii", p.options.display.format);
+     }},
+    {"sender", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.showSender); }},
+    {"time", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.showTime); }},
+    {"hide-marks", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialMarks); }},
+    {"rule1", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 1); }},
+    {"rule2", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 2); }},
+    {"rule3", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 3); }},
+    {"count", 'c', Ports, Value, [](Parser& p, Text v) { return p.Number(v, 1L, 1'000'000'000L, p.options.count.emplace()); }},
+    {"seconds", 's', Ports, Value, [](Parser& p, Text v) { return p.Seconds(v); }},
+    {"raw", 'r', Ports, Flag, [](Parser& p, Text) { return p.options.raw = true; }},
+    {"encoding", 'e', Ports, Value, [](Parser& p, Text v) {
+         p.options.encoding = v;
+         return !v.empty() || p.Fail("--encoding needs a name");
+     }},
+};
+
+constexpr int LongOptionBase = 256; // getopt_long's value of a long option: this + its index
+
+// getopt_long's tables for the options of one kind.
+struct GetoptTables {
+    std::string shortOptions = "+:"; // stop at the first operand; report a missing value as ':'
+    std::vector<option> longOptions;
+    std::map<int, const OptionSpec*> byValue;
+
+    explicit GetoptTables(unsigned kind)
+    {
+        for (std::size_t i = 0; i < std::size(Options); ++i) {
+            const OptionSpec& spec = Options[i];
+            if ((spec.kinds & kind) == 0)
+                continue;
+            const int value = LongOptionBase + static_cast<int>(i);
+            longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument, nullptr, value});
+            byValue[value] = &spec;
+            if (spec.shortName != 0) {
+                shortOptions += spec.shortName;
+                if (spec.takesValue)
+                    shortOptions += ':';
+                byValue[spec.shortName] = &spec;
+            }
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+
+    std::string Name(int value) const
+    {
+        const auto it = byValue.find(value);
+        if (it != byValue.end())
+            return std::string("--") + it->second->name;
+        return value > 0 && value < LongOptionBase ? std::string("-") + static_cast<char>(value) : std::string();
+    }
+};
+
+std::string UnknownOption(const GetoptTables& tables, const std::string& argument)
+{
+    if (tables.byValue.contains(optopt)) // a value given to an option that takes none
+        return tables.Name(optopt) + " takes no value";
+    if (optopt != 0)
+        return "unknown option " + tables.Name(optopt);
+    return "unknown or ambiguous option " + argument.substr(0, argument.find('='));
+}
+
+std::optional<PortKind> KindNamed(const std::string& name)
+{
+    static const std::map<std::string, PortKind> kinds{
+        {"receive", PortKind::UdpReceive}, {"send", PortKind::UdpSend}, {"serial", PortKind::Serial1}};
+    const auto it = kinds.find(name);
+    return it == kinds.end() ? std::nullopt : std::optional<PortKind>(it->second);
+}
+
+unsigned KindMask(PortKind kind)
+{
+    return kind == PortKind::UdpReceive ? Receive : kind == PortKind::UdpSend ? Send : Serial;
+}
 
 } // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& arguments)
 {
-    Parser parser(arguments);
-    return parser.Run();
+    if (arguments.size() < 2)
+        return UsageError{"no port kind given"};
+    if (arguments[1] == "help")
+        return HelpRequested{};
+    const std::optional<PortKind> kind = KindNamed(arguments[1]);
+    // With a port kind, it plays the program name and getopt reads what follows it.
+    const std::size_t first = kind ? 1 : 0;
+    std::vector<std::string> args(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    Parser parser;
+    parser.options.kind = kind.value_or(PortKind::UdpReceive);
+    const GetoptTables tables(kind ? KindMask(*kind) : NoKind);
+    const int argc = static_cast<int>(args.size());
+    optind = 0; // a full new scan
+    opterr = 0; // the messages are ours
+    for (int value; !parser.error && (value = ::getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
+                                                            tables.longOptions.data(), nullptr)) != -1;) {
+        if (value == '?' && !kind) {
+            parser.Fail("the port kind (receive, send or serial) comes first");
+        } else if (value == '?') {
+            parser.Fail(UnknownOption(tables, args[static_cast<std::size_t>(optind - 1)]));
+        } else if (value == ':') {
+            parser.Fail(tables.Name(optopt) + " needs a value");
+        } else {
+            const OptionSpec& spec = *tables.byValue.at(value);
+            parser.flag = std::string("--") + spec.name;
+            spec.apply(parser, optarg != nullptr ? optarg : "");
+        }
+    }
+    if (parser.error)
+        return UsageError{*parser.error};
+    if (parser.help)
+        return HelpRequested{};
+    if (parser.version)
+        return VersionRequested{};
+    if (!kind)
+        return UsageError{optind < argc ? "unknown port kind '" + args[static_cast<std::size_t>(optind)] + "'"
+                                        : "no port kind given"};
+    if (optind < argc)
+        return UsageError{"unexpected argument '" + args[static_cast<std::size_t>(optind)] + "'"};
+
+    CliOptions& options = parser.options;
+    if (options.kind == PortKind::UdpSend && !parser.toGiven)
+        parser.Fail("send needs --to HOST[:PORT]");
+    if (options.kind == PortKind::Serial1 && !parser.deviceGiven)
+        parser.Fail("serial needs --device PATH");
+    if (options.single && parser.intervalGiven)
+        parser.Fail("--interval and --single exclude each other");
+    if (!parser.error)
+        parser.MessagesToGbk();
+    if (parser.error)
+        return UsageError{*parser.error};
+    const SendMode mode = options.single ? SendMode::SingleStep : SendMode::Cyclic;
+    options.port.sendMode = options.line.sendMode = mode;
+    options.port.portKind = options.display.portKind = options.kind;
+    return options;
 }
 
 } // namespace tembrel::cli

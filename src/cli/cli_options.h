@@ -4,6 +4,7 @@
 #include "engine/display_settings.h"
 #include "engine/port_settings.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,26 +14,36 @@ namespace tembrel::cli {
 
 struct CliOptions {
     PortKind kind = PortKind::UdpReceive;
-    PortSettings port;
+    PortSettings port;            // stored messages already in GBK
     SerialLineSettings line = SerialLineSettings::ForLine(0);
     DisplaySettings display;
-    std::string localAddressText; // empty: this machine's address
+    std::optional<std::uint32_t> localAddress; // none: this machine's address
     bool raw = false;
     bool single = false;          // one send per stdin line instead of cycling
     std::optional<long> count;    // end after this many counted messages
     std::optional<double> seconds;
+    std::string encoding;         // the terminal's, as iconv names it
 };
 
 struct HelpRequested {};
+struct VersionRequested {};
 struct UsageError {
     std::string message;
 };
 
-using ParseResult = std::variant<CliOptions, HelpRequested, UsageError>;
+using ParseResult = std::variant<CliOptions, HelpRequested, VersionRequested, UsageError>;
 
+// Reads the terminal's encoding from the locale unless --encoding names one: call
+// setlocale first.
 ParseResult ParseArguments(const std::vector<std::string>& arguments);
 
 extern const char* const UsageText; // the short usage
 extern const char* const HelpText;  // --help
+extern const char* const VersionText;
+
+// Exit statuses.
+constexpr int ExitOk = 0;
+constexpr int ExitPortFailed = 1; // the port could not open or failed while running; output failed
+constexpr int ExitUsage = 2;
 
 } // namespace tembrel::cli

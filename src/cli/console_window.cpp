@@ -50,9 +50,15 @@ void InstallStopSignals()
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
-ConsoleWindow::ConsoleWindow(int outputFd, bool raw) : output_(outputFd, raw)
+ConsoleWindow::ConsoleWindow(int outputFd, bool raw, const std::string& encoding)
+    : outputFd_(outputFd), output_(outputFd, raw, GbkToTerminal::Open(encoding)), stdinToGbk_(TextToGbk::Open(encoding))
 {
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe_[0] = wakePipe_[1] = -1;
@@ -120,28 +126,56 @@ void ConsoleWindow::SetTimer(std::chrono::milliseconds interval)
 
 void ConsoleWindow::KillTimer() { timerInterval_.reset(); }
 
+void ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line)
+{
+    ++stdinLines_;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.empty()) {
+        engine.SendCommand();
+        return;
+    }
+    if (!stdinToGbk_) {
+        engine.QuickSend(limits.quickSendFormat, line);
+        return;
+    }
+    const TextToGbk::Result converted = stdinToGbk_->Convert(line);
+    if (!converted.failAt) {
+        engine.QuickSend(limits.quickSendFormat, converted.text);
+        return;
+    }
+    const std::string text = "tembrel-cli: stdin line " + std::to_string(stdinLines_) + " cannot be converted from " +
+                             stdinToGbk_->Encoding() + " to GBK (at byte " + std::to_string(*converted.failAt) +
+                             "); not sent\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+// Reads what stdin has and sends each whole line; the start of a line stays in `pending`.
+// A line is searched for its end once, however many reads it takes to arrive.
 bool ConsoleWindow::HandleStdin(PortEngine& engine, const RunLimits& limits, std::string& pending)
 {
-    char buffer[4096];
+    char buffer[65536];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0)
         return errno == EINTR || errno == EAGAIN;
-    if (n == 0)
+    if (n == 0) {
+        if (!pending.empty()) // a last line without its line break
+            SendLine(engine, limits, pending);
+        pending.clear();
         return false;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-        std::string line = pending.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            engine.SendCommand();
-        else
-            engine.QuickSend(limits.quickSendFormat, line);
     }
+    const std::size_t searched = pending.size(); // holds no line break
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n', searched); end != std::string::npos; end = pending.find('\n', start)) {
+        SendLine(engine, limits, std::string_view(pending).substr(start, end - start));
+        start = end + 1;
+    }
+    pending.erase(0, start);
     return true;
 }
 
-bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
+RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
 {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -155,12 +189,27 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     std::string stdinPending;
     long counted = 0;
     bool closing = false;
-    bool stoppedBySelf = false;
     const auto close = [&] {
         if (!closing)
             engine.ClosePort();
         closing = true;
         endAt = Never;
+    };
+    // The output is watched for its reader leaving (a pipe's reader shows as an error on the
+    // writing end), so an idle port also ends once "| head" has gone.
+    bool watchOutput = true;
+    bool outputFailed = false;
+    const auto checkOutput = [&] {
+        if (!watchOutput || output_.Error() == 0)
+            return;
+        watchOutput = false;
+        if (output_.Error() != EPIPE) {
+            outputFailed = true;
+            const std::string text =
+                std::string("tembrel-cli: cannot write to stdout (") + std::strerror(output_.Error()) + ")\n";
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        }
+        close();
     };
 
     for (;;) {
@@ -175,9 +224,9 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
         }
 
-        pollfd fds[3] = {{wakePipe_[0], POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
-                         {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        ::ppoll(fds, 3, due == Never ? nullptr : &timeout, nullptr);
+        pollfd fds[4] = {{wakePipe_[0], POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
+                         {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {watchOutput ? outputFd_ : -1, 0, 0}};
+        ::ppoll(fds, 4, due == Never ? nullptr : &timeout, nullptr);
 
         if (fds[1].revents & POLLIN) {
             Drain(g_signalPipe[0]);
@@ -190,6 +239,12 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                 endAt = std::min(endAt, end);
             }
         }
+        if (fds[3].revents & POLLNVAL) // no output to watch; a write will tell
+            watchOutput = false;
+        else if (fds[3].revents & (POLLERR | POLLHUP)) {
+            watchOutput = false;
+            close();
+        }
         Drain(wakePipe_[0]);
 
         std::deque<int> messages;
@@ -201,6 +256,7 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         }
         for (Append* append : appends)
             output_.Write(append->text);
+        checkOutput();
         if (!appends.empty()) {
             std::lock_guard guard(lock_);
             for (Append* append : appends)
@@ -214,9 +270,14 @@ bool ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             } else if (message == UM_SEND_NEXT) {
                 engine.SendStep();
             } else if (message == UM_PORT_STOPPED) {
-                stoppedBySelf = !closing;
+                const bool stoppedBySelf = !closing;
+                closing = true; // nothing left to close
                 output_.Finish();
-                return stoppedBySelf;
+                checkOutput();
+                std::lock_guard guard(lock_);
+                if (outputFailed)
+                    return RunEnd::OutputFailed;
+                return openFailed_ || stoppedBySelf ? RunEnd::PortFailed : RunEnd::Done;
             }
         }
 

@@ -4,6 +4,7 @@
 // appends are synchronous hand-overs as in the desktop view. Messages go to stderr.
 
 #include "cli/line_output.h"
+#include "cli/text_encoding.h"
 #include "engine/port_settings.h"
 #include "engine/port_window.h"
 
@@ -27,15 +28,21 @@ struct RunLimits {
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
 };
 
+// How a run ended.
+enum class RunEnd {
+    Done,         // by a limit, a signal, the end of stdin or the reader of the output leaving
+    PortFailed,   // the port could not open or stopped by itself
+    OutputFailed, // the output could not be written (told on stderr)
+};
+
 class ConsoleWindow : public PortWindow {
 public:
-    ConsoleWindow(int outputFd, bool raw);
+    // `encoding` is the terminal's: of the stdin lines, and of the output in line mode.
+    ConsoleWindow(int outputFd, bool raw, const std::string& encoding);
     ~ConsoleWindow() override;
 
-    // Runs the port until it has stopped. Returns true when it stopped by itself (its
-    // transport could not open), false when it was ended by a limit or a signal.
-    bool Run(PortEngine& engine, const RunLimits& limits);
-    bool OpenFailed() const { return openFailed_; }
+    // Runs the port until it has stopped.
+    RunEnd Run(PortEngine& engine, const RunLimits& limits);
 
     void PostMessage(int message) override;
     void AppendText(std::string_view text) override;
@@ -51,8 +58,12 @@ private:
     };
     void Wake();
     bool HandleStdin(PortEngine& engine, const RunLimits& limits, std::string& pending);
+    void SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line);
 
+    int outputFd_;
     LineOutput output_;
+    std::optional<TextToGbk> stdinToGbk_;
+    long stdinLines_ = 0;
     int wakePipe_[2] = {-1, -1};
 
     std::mutex lock_;
@@ -65,7 +76,9 @@ private:
     std::chrono::steady_clock::time_point timerDue_;
 };
 
-// SIGINT and SIGTERM end Run() at once, the orderly way.
+// SIGINT and SIGTERM end Run() at once, the orderly way, also when they come before it
+// runs. Call first thing: it also unblocks them, should the parent have left them blocked.
+// SIGPIPE is ignored: a reader that leaves shows as a failed write, which ends the run.
 void InstallStopSignals();
 
 } // namespace tembrel::cli

@@ -13,25 +13,29 @@ void LineOutput::Emit(std::string_view bytes)
     if (!raw_ && !started_ && rest.front() == '\n')
         rest.remove_prefix(1); // the line break that begins the first message
     started_ = true;
-    while (!rest.empty()) {
+    while (!rest.empty() && error_ == 0) {
         const ssize_t n = ::write(fd_, rest.data(), rest.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return; // stdout gone (a closed pipe): nothing more to do with the text
-        rest.remove_prefix(static_cast<std::size_t>(n));
+            error_ = n < 0 ? errno : EIO;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
 void LineOutput::Write(std::string_view text)
 {
+    if (error_ != 0)
+        return;
     if (raw_) {
         Emit(text);
         return;
     }
+    const std::string converted = toTerminal_ ? toTerminal_->Convert(text) : std::string(text);
     std::string out;
-    out.reserve(text.size() + 1);
-    for (const char c : text) {
+    out.reserve(converted.size() + 1);
+    for (const char c : converted) {
         if (heldCr_) {
             heldCr_ = false;
             if (c == '\n') {
@@ -50,14 +54,15 @@ void LineOutput::Write(std::string_view text)
 
 void LineOutput::Finish()
 {
-    if (raw_)
+    if (raw_ || error_ != 0)
         return;
-    if (heldCr_) {
-        heldCr_ = false;
-        Emit("\r");
-    }
-    if (started_)
-        Emit("\n");
+    std::string rest = heldCr_ ? "\r" : "";
+    heldCr_ = false;
+    if (toTerminal_)
+        rest += toTerminal_->Finish();
+    if (started_ || !rest.empty())
+        rest += '\n';
+    Emit(rest);
 }
 
 } // namespace tembrel::cli

@@ -1,7 +1,11 @@
 #pragma once
 // Writes the display's text to a file descriptor, as it is (raw) or one message per line:
-// CRLF written as LF, no empty first line, a final LF at the end.
+// converted from GBK to the terminal's encoding, CRLF written as LF, no empty first line, a
+// final LF at the end. A failed write ends the output: what follows is dropped.
 
+#include "cli/text_encoding.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,17 +13,26 @@ namespace tembrel::cli {
 
 class LineOutput {
 public:
-    LineOutput(int fd, bool raw) : fd_(fd), raw_(raw) {}
+    // `toTerminal` is used in line mode only.
+    LineOutput(int fd, bool raw, std::optional<GbkToTerminal> toTerminal)
+        : fd_(fd), raw_(raw), toTerminal_(std::move(toTerminal))
+    {
+    }
     void Write(std::string_view text);
     void Finish(); // the final LF, once
+
+    // The errno of the write that failed, 0 while every write succeeded.
+    int Error() const { return error_; }
 
 private:
     void Emit(std::string_view bytes);
 
     int fd_;
     bool raw_;
+    std::optional<GbkToTerminal> toTerminal_;
     bool started_ = false;  // a message was shown
     bool heldCr_ = false;   // a CR that may begin a CRLF split over two appends
+    int error_ = 0;
 };
 
 } // namespace tembrel::cli

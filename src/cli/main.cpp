@@ -5,22 +5,19 @@
 #include "engine/local_address.h"
 #include "engine/port_engine.h"
 
+#include <clocale>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailed = 2;
-
 int RunPort(const tembrel::cli::CliOptions& options)
 {
     using namespace tembrel;
-    const std::string localText = options.localAddressText.empty() ? FindLocalIpText() : options.localAddressText;
-    cli::ConsoleWindow window(STDOUT_FILENO, options.raw);
-    cli::InstallStopSignals();
+    const std::uint32_t localAddress = options.localAddress.value_or(ParseHostOrderAddress(FindLocalIpText()));
+    cli::ConsoleWindow window(STDOUT_FILENO, options.raw, options.encoding);
 
-    PortEngine engine(options.kind, window, ParseHostOrderAddress(localText));
+    PortEngine engine(options.kind, window, localAddress);
     engine.SetDisplaySettings(options.display);
     engine.ApplySettings(true, options.port, options.line);
 
@@ -34,8 +31,16 @@ int RunPort(const tembrel::cli::CliOptions& options)
     if (options.kind != PortKind::UdpReceive && !options.single)
         engine.SendCommand(); // start cycling at once
 
-    window.Run(engine, limits);
-    return window.OpenFailed() ? ExitFailed : ExitOk;
+    return window.Run(engine, limits) == cli::RunEnd::Done ? cli::ExitOk : cli::ExitPortFailed;
+}
+
+// Writes `text` to stdout; a failed write is told on stderr and fails the program.
+int Print(const char* text)
+{
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return tembrel::cli::ExitOk;
+    std::perror("tembrel-cli: cannot write to stdout");
+    return tembrel::cli::ExitPortFailed;
 }
 
 } // namespace
@@ -43,16 +48,18 @@ int RunPort(const tembrel::cli::CliOptions& options)
 int main(int argc, char** argv)
 {
     using namespace tembrel::cli;
+    InstallStopSignals(); // before anything that takes time: a stop is then never lost
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C"); // numbers are written with a point, whatever the locale
+
     const ParseResult parsed = ParseArguments(std::vector<std::string>(argv, argv + argc));
-    if (std::holds_alternative<HelpRequested>(parsed)) {
-        std::fputs(UsageText, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(HelpText, stdout);
-        return ExitOk;
-    }
+    if (std::holds_alternative<HelpRequested>(parsed))
+        return Print((std::string(UsageText) + "\n" + HelpText).c_str());
+    if (std::holds_alternative<VersionRequested>(parsed))
+        return Print(VersionText);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::fprintf(stderr, "tembrel-cli: %s\n%s", error->message.c_str(), UsageText);
-        return ExitFailed;
+        return ExitUsage;
     }
     return RunPort(std::get<CliOptions>(parsed));
 }

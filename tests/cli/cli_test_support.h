@@ -1,16 +1,19 @@
 #pragma once
 // What the tembrel-cli tests share: a wait for the child to have bound its port, the
-// hexadecimal form the display uses, and stand-ins for the time stamps the display writes.
+// hexadecimal form the display uses, a check of the datagrams that arrive, and stand-ins for the time stamps the display writes.
 
 #include "fixtures/cli_process.h"
 #include "fixtures/udp_socket.h"
 #include "fixtures/wait_until.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdint>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tembrel::test {
 
@@ -30,6 +33,17 @@ inline std::string HexText(std::string_view bytes)
         text += digits;
     }
     return text;
+}
+
+// Checks that the `expected` datagrams arrive at `listener` in this order; stops at the first
+// one missing.
+inline void ExpectDatagrams(UdpSocket& listener, CliProcess& cli, const std::vector<std::string>& expected)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::optional<std::string> datagram = listener.Receive();
+        ASSERT_TRUE(datagram) << "datagram " << i << " did not come; stderr: " << cli.Stderr();
+        EXPECT_EQ(HexText(*datagram), HexText(expected[i])) << "datagram " << i;
+    }
 }
 
 // Replaces every "(time:mm/dd/yy,hh:mm:ss)" with "(time:*)" after checking that each holds

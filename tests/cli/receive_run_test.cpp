@@ -108,12 +108,12 @@ TEST(ReceiveRun, SignalEndsAnIdlePort)
     EXPECT_EQ(cli.Stdout(), "");
 }
 
-TEST(ReceiveRun, PortInUseGivesTheSocketMessageAndExit2)
+TEST(ReceiveRun, PortInUseGivesTheSocketMessageAndExit1)
 {
     UdpSocket holder;
     ASSERT_TRUE(holder.Bind(0, INADDR_ANY));
     CliProcess cli(ReceiveArgs(holder.LocalPort()));
-    EXPECT_EQ(cli.WaitForExit(EndLimit), 2);
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 1);
     const std::string expected = "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_RECEIVE_SOCKET_FAILED)) +
                                  " (" + std::strerror(EADDRINUSE) + ")\n";
     EXPECT_EQ(cli.Stderr(), expected);
@@ -244,7 +244,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"SerialWithoutDevice", {"serial"}, "--device"},
         BadArguments{"SerialParity", {"serial", "--device", "/dev/null", "--parity", "mark"}, "--parity"},
         BadArguments{"SerialDataBits", {"serial", "--device", "/dev/null", "--data-bits", "9"}, "--data-bits"},
-        BadArguments{"SerialStopBits", {"serial", "--device", "/dev/null", "--stop-bits", "3"}, "--stop-bits"}),
+        BadArguments{"SerialStopBits", {"serial", "--device", "/dev/null", "--stop-bits", "3"}, "--stop-bits"},
+        BadArguments{"SecondsNan", {"receive", "--seconds", "nan"}, "'nan'"},
+        BadArguments{"SecondsInf", {"receive", "--seconds=inf"}, "'inf'"},
+        BadArguments{"SecondsInfinity", {"receive", "-s", "infinity"}, "'infinity'"},
+        BadArguments{"SecondsTooLargeForADouble", {"receive", "--seconds", "1e400"}, "1e400"},
+        BadArguments{"SecondsBeyondTheLimit", {"receive", "--seconds", "2e9"}, "2e9"},
+        BadArguments{"SecondsNegative", {"receive", "--seconds", "-0.5"}, "-0.5"},
+        BadArguments{"SecondsHexFloat", {"receive", "--seconds", "0x10"}, "0x10"},
+        BadArguments{"SecondsEmpty", {"receive", "--seconds="}, "--seconds"},
+        BadArguments{"CountNegative", {"receive", "--count", "-3"}, "-3"},
+        BadArguments{"CountBeyondLong", {"receive", "-c", "99999999999999999999"}, "99999999999999999999"},
+        BadArguments{"PortNegative", {"receive", "--port", "-1"}, "'-1'"},
+        BadArguments{"PortWithSpace", {"receive", "--port", " 5"}, "' 5'"},
+        BadArguments{"PortWithPlus", {"receive", "-p", "+5"}, "+5"},
+        BadArguments{"IntervalNegative", {"send", "--to", "127.0.0.1:9", "--interval", "-5"}, "-5"},
+        BadArguments{"IntervalBeyondADay", {"send", "--to", "127.0.0.1:9", "-i", "86400001"}, "86400001"},
+        BadArguments{"BaudZero", {"serial", "--device", "/dev/null", "--baud", "0"}, "--baud"},
+        BadArguments{"RuleIndexNegative", {"receive", "--rule3", "show,-1,0"}, "-1"},
+        BadArguments{"ValueForAFlag", {"receive", "--raw=yes"}, "--raw takes no value"},
+        BadArguments{"AmbiguousAbbreviation", {"receive", "--h"}, "--h"},
+        BadArguments{"UnknownShortOption", {"receive", "-q"}, "-q"},
+        BadArguments{"OptionOfAnotherKind", {"receive", "--to", "127.0.0.1"}, "--to"},
+        BadArguments{"ShortMissingValue", {"receive", "-p"}, "--port needs a value"},
+        BadArguments{"OptionBeforeTheKind", {"--raw", "receive"}, "comes first"},
+        BadArguments{"UnexpectedOperand", {"receive", "extra"}, "'extra'"},
+        BadArguments{"OperandAfterDashDash", {"receive", "--", "--raw"}, "'--raw'"},
+        BadArguments{"ShortDottedAddress", {"send", "--to", "10.1:9"}, "10.1"},
+        BadArguments{"HostNameThatDoesNotResolve", {"send", "--to", "no such host:9"}, "no such host"},
+        BadArguments{"EmptyHost", {"send", "--to", ":9"}, "--to"},
+        BadArguments{"UnknownEncoding", {"receive", "--encoding", "NO-SUCH-CODE"}, "NO-SUCH-CODE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

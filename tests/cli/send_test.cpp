@@ -51,11 +51,9 @@ TEST_P(SendCycle, DeliversTheStoredMessagesInTurn)
     options.insert(options.end(), GetParam().messages.begin(), GetParam().messages.end());
     CliProcess cli(SendArgs(listener.LocalPort(), options));
 
-    for (std::size_t i = 0; i < GetParam().expected.size(); ++i) {
-        const std::optional<std::string> datagram = listener.Receive();
-        ASSERT_TRUE(datagram) << "datagram " << i << " did not come; stderr: " << cli.Stderr();
-        EXPECT_EQ(HexText(*datagram), HexText(GetParam().expected[i])) << "datagram " << i;
-    }
+    ExpectDatagrams(listener, cli, GetParam().expected);
+    if (HasFatalFailure())
+        return;
     cli.Signal(SIGINT);
     EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
     EXPECT_EQ(cli.Stderr(), "");

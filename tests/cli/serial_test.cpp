@@ -219,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenCase{"HideMarks", {"--hide-marks"}, "01 \n02 \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SerialOpen, MissingDeviceGivesTheLineMessageWithTheReasonAndExit2)
+TEST(SerialOpen, MissingDeviceGivesTheLineMessageWithTheReasonAndExit1)
 {
     CliProcess cli({"serial", "--device", "/dev/tembrel-no-such-line"});
-    EXPECT_EQ(cli.WaitForExit(EndLimit), 2);
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 1);
     EXPECT_EQ(cli.Stderr(), "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED)) + " (" +
                                 std::strerror(ENOENT) + ")\n");
     EXPECT_EQ(cli.Stdout(), "");
@@ -232,7 +232,7 @@ TEST_F(SerialPort, ALineInUseByAnotherPortDoesNotOpen)
 {
     const auto first = Start({});
     CliProcess second({"serial", "--device", pair.first()});
-    EXPECT_EQ(second.WaitForExit(EndLimit), 2);
+    EXPECT_EQ(second.WaitForExit(EndLimit), 1);
     const std::string message = "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED)) + " (";
     EXPECT_EQ(second.Stderr().rfind(message, 0), 0u) << second.Stderr();
     EXPECT_TRUE(first->Running());
