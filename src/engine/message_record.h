@@ -32,6 +32,7 @@ struct MessageRecord {
     std::uint16_t length = 0; // bytes of payload in use, 0..MaxPayload
     std::array<std::uint8_t, MaxPayload> payload{};
     sockaddr_in sender = EmptySender(); // port and address in network byte order
+    std::int64_t arrivalMicros = 0;     // when it arrived or left, µs since the epoch
 
     bool Is(RecordType t) const { return type == static_cast<std::uint8_t>(t); }
     void SetType(RecordType t) { type = static_cast<std::uint8_t>(t); }

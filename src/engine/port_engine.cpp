@@ -188,6 +188,12 @@ std::optional<std::pair<std::size_t, MessageRecord>> PortEngine::NextStoredMessa
     return std::pair{*slot, sendRecords_[*slot]};
 }
 
+void PortEngine::ToDisplay(const MessageRecord& record)
+{
+    if (!displayQueue.Push(record))
+        PortCounters::Add(counters_->droppedDisplay);
+}
+
 void PortEngine::FormatRecord(const MessageRecord& record)
 {
     if (record.length != 0)

@@ -16,6 +16,7 @@
 #include "engine/display_formatter.h"
 #include "engine/display_settings.h"
 #include "engine/message_record.h"
+#include "engine/port_counters.h"
 #include "engine/port_settings.h"
 #include "engine/port_window.h"
 #include "engine/record_queue.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -103,6 +105,14 @@ public:
     RecordQueue displayQueue;
     RecordQueue serialSendQueue;
 
+    // Worker thread: hands a record to the display pump; a full queue drops it, counted.
+    void ToDisplay(const MessageRecord& record);
+
+    // The port's counters (see port_counters.h); shared so that they outlive the engine for
+    // whoever reports them last.
+    PortCounters& Counters() { return *counters_; }
+    std::shared_ptr<const PortCounters> SharedCounters() const { return counters_; }
+
     // Display pump: formats one record and hands its text to the window.
     void FormatRecord(const MessageRecord& record);
     PortWindow& Window() { return window_; }
@@ -115,6 +125,7 @@ private:
 
     PortWindow& window_;
     const ComparisonWords words_;
+    const std::shared_ptr<PortCounters> counters_ = std::make_shared<PortCounters>();
 
     mutable std::mutex settingsLock_;
     WorkerSettings settings_;

@@ -1,4 +1,5 @@
 #include "engine/port_engine.h"
+#include "engine/real_time.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
 #include "transport/serial_line.h"
@@ -36,12 +37,16 @@ void SerialWorker(PortEngine& engine)
             record.length = static_cast<std::uint16_t>(count);
             record.SetType(idlePasses <= ContinuationPasses ? RecordType::Continuation : RecordType::Received);
             idlePasses = 0;
-            engine.displayQueue.Push(record);
+            record.arrivalMicros = RealTimeMicros();
+            PortCounters::Add(engine.Counters().received);
+            engine.ToDisplay(record);
         }
         if (engine.serialSendQueue.Pop(record)) {
             line.Write(record.payload.data(), record.length);
             record.SetType(RecordType::Sent);
-            engine.displayQueue.Push(record);
+            record.arrivalMicros = RealTimeMicros();
+            PortCounters::Add(engine.Counters().sent);
+            engine.ToDisplay(record);
         }
         std::this_thread::sleep_for(SerialPassPause);
         if (idlePasses <= ContinuationPasses)

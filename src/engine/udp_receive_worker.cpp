@@ -1,4 +1,6 @@
+#include "engine/engine_limits.h"
 #include "engine/port_engine.h"
+#include "engine/real_time.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
 #include "transport/blocking_socket.h"
@@ -22,39 +24,110 @@ SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
         engine.Window().ShowMessage(ids::IDS_RECEIVE_SOCKET_FAILED, failure.errorCode);
         return SetUp::Failed;
     }
+    // Without the details the port still receives; it only counts less of what it lost.
+    socket.EnableReceiveDetails();
     if (settings.joinMulticast && !socket.JoinGroup(settings.multicastGroup, settings.localAddress))
         engine.Window().ShowMessage(ids::IDS_JOIN_MULTICAST_FAILED, errno);
     return SetUp::Ok;
 }
+
+// The datagrams of one socket as the port counts them.
+class DatagramIntake {
+public:
+    explicit DatagramIntake(PortEngine& engine) : engine_(engine), counters_(engine.Counters()) {}
+
+    void NewSocket() { kernelDrops_ = 0; }
+
+    // A datagram of `length` bytes (its own length: more than MaxPayload is oversize) is in
+    // record.payload.
+    void Take(int length, const DatagramDetails& details)
+    {
+        PortCounters::Add(counters_.received);
+        if (details.kernelDrops)
+            KernelDropsNow(*details.kernelDrops);
+        if (length > static_cast<int>(MaxPayload)) {
+            PortCounters::Add(counters_.droppedOversize);
+            return;
+        }
+        record_.length = static_cast<std::uint16_t>(length);
+        record_.sender = details.from;
+        record_.arrivalMicros = details.arrivalMicros != 0 ? details.arrivalMicros : RealTimeMicros();
+        engine_.ToDisplay(record_);
+    }
+
+    // The socket's cumulative drop count, which wraps at 2^32.
+    void KernelDropsNow(std::uint32_t cumulative)
+    {
+        PortCounters::Add(counters_.droppedKernel, static_cast<std::uint32_t>(cumulative - kernelDrops_));
+        kernelDrops_ = cumulative;
+    }
+
+    // Before the socket closes: takes what still waits in it (a bounded number, so a flood
+    // cannot hold a stop) and the drops that no datagram has reported yet.
+    void Finish(CBlockingSocket& socket)
+    {
+        DatagramDetails details;
+        for (int i = 0; i < MaxDatagramsTakenAtClose; ++i) {
+            const auto length = socket.ReceiveWaiting(record_.payload.data(), static_cast<int>(MaxPayload), details);
+            if (!length)
+                break;
+            Take(*length, details);
+        }
+        CatchUpKernelDrops(socket);
+    }
+
+    void CatchUpKernelDrops(const CBlockingSocket& socket)
+    {
+        if (const auto drops = socket.KernelDropCount())
+            KernelDropsNow(*drops);
+    }
+
+    MessageRecord& Record() { return record_; }
+
+private:
+    static constexpr int MaxDatagramsTakenAtClose = 65536;
+
+    PortEngine& engine_;
+    PortCounters& counters_;
+    MessageRecord record_; // a datagram is a whole message without a direction mark
+    std::uint32_t kernelDrops_ = 0;
+};
 
 } // namespace
 
 void UdpReceiveWorker(PortEngine& engine)
 {
     CBlockingSocket socket;
-    MessageRecord record; // a datagram is a whole message without a direction mark
+    DatagramIntake intake(engine);
+    DatagramDetails details;
     for (;;) {
         if (OpenSocket(engine, socket) == SetUp::Failed) {
             engine.stopped.store(1);
             return;
         }
+        intake.NewSocket();
         for (bool restart = false; !restart;) {
             try {
                 if (engine.restartRequested.exchange(0)) {
+                    intake.Finish(socket);
                     socket.Close(); // a failed close keeps receiving on the old socket
                     restart = true;
                 } else if (engine.stopRequested.load()) {
+                    intake.Finish(socket);
                     socket.CloseQuietly();
                     engine.stopped.store(1);
                     return;
                 } else {
-                    const int length = socket.ReceiveDatagram(record.payload.data(), static_cast<int>(MaxPayload),
-                                                              record.sender, ReceiveTimeoutSeconds);
-                    record.length = static_cast<std::uint16_t>(length);
-                    engine.displayQueue.Push(record); // a full queue drops it
+                    const int length = socket.ReceiveWithDetails(intake.Record().payload.data(),
+                                                                 static_cast<int>(MaxPayload), details,
+                                                                 ReceiveTimeoutSeconds);
+                    intake.Take(length, details);
                 }
-            } catch (const CBlockingSocketException&) {
-                // time-out, receive error or oversize datagram: nothing to show
+            } catch (const CBlockingSocketException& failure) {
+                // Time-out or receive error: nothing to show. A quiet socket is the moment
+                // to learn of drops that no datagram has reported.
+                if (failure.errorCode == 0)
+                    intake.CatchUpKernelDrops(socket);
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "engine/port_engine.h"
+#include "engine/real_time.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
 #include "transport/blocking_socket.h"
@@ -13,9 +14,13 @@ sockaddr_in Destination(const PortEngine& engine)
     return MakeSocketAddress(settings.destinationAddress, static_cast<std::uint16_t>(settings.destinationPort));
 }
 
-void Send(CBlockingSocket& socket, const MessageRecord& record, const sockaddr_in& to)
+// Sends `record` and hands it to the display; a failed send throws and shows nothing.
+void Send(PortEngine& engine, CBlockingSocket& socket, MessageRecord record, const sockaddr_in& to)
 {
     socket.SendDatagram(record.payload.data(), record.length, to, SendTimeoutSeconds);
+    record.arrivalMicros = RealTimeMicros();
+    PortCounters::Add(engine.Counters().sent);
+    engine.ToDisplay(record);
 }
 
 } // namespace
@@ -49,12 +54,9 @@ void UdpSendWorker(PortEngine& engine)
         }
         try {
             if (engine.quickSendPending.exchange(0)) {
-                const MessageRecord record = engine.SendRecord(QuickSendSlot);
-                Send(socket, record, destination);
-                engine.displayQueue.Push(record);
+                Send(engine, socket, engine.SendRecord(QuickSendSlot), destination);
             } else if (const auto next = engine.NextStoredMessage(rotation)) {
-                Send(socket, next->second, destination);
-                engine.displayQueue.Push(next->second);
+                Send(engine, socket, next->second, destination);
                 rotation.MovePast(next->first);
             }
         } catch (const CBlockingSocketException&) {

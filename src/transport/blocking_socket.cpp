@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <linux/sock_diag.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace tembrel {
@@ -94,16 +96,82 @@ bool CBlockingSocket::WaitReady(short events, int seconds) const
 
 int CBlockingSocket::ReceiveDatagram(void* buffer, int size, sockaddr_in& from, int seconds)
 {
+    DatagramDetails details;
+    const int length = ReceiveWithDetails(buffer, size, details, seconds);
+    from = details.from;
+    if (length > size)
+        throw CBlockingSocketException("ReceiveDatagram", EMSGSIZE);
+    return length;
+}
+
+bool CBlockingSocket::EnableReceiveDetails()
+{
+    const int on = 1;
+    return ::setsockopt(handle_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0 &&
+           ::setsockopt(handle_, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0 &&
+           ::setsockopt(handle_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0;
+}
+
+long CBlockingSocket::ReceiveMessage(void* buffer, int size, DatagramDetails& details, int flags)
+{
+    details = DatagramDetails{};
+    iovec data{buffer, static_cast<std::size_t>(size)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timeval)) +
+                                  CMSG_SPACE(sizeof(std::uint32_t))];
+    msghdr message{};
+    message.msg_name = &details.from;
+    message.msg_namelen = sizeof details.from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t received = ::recvmsg(handle_, &message, flags | MSG_TRUNC);
+    if (received < 0)
+        return -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            details.destination = info.ipi_addr;
+        } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMP) {
+            timeval stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            details.arrivalMicros = std::int64_t{stamp.tv_sec} * 1'000'000 + stamp.tv_usec;
+        } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+            std::uint32_t drops;
+            std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
+            details.kernelDrops = drops;
+        }
+    }
+    return static_cast<long>(received);
+}
+
+int CBlockingSocket::ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, int seconds)
+{
     if (!WaitReady(POLLIN, seconds))
         throw CBlockingSocketException("Receive timeout", 0);
-    socklen_t fromLength = sizeof from;
-    const ssize_t received = ::recvfrom(handle_, buffer, static_cast<std::size_t>(size), MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const long received = ReceiveMessage(buffer, size, details, 0);
     if (received < 0)
         throw CBlockingSocketException("ReceiveDatagram");
-    if (received > size)
-        throw CBlockingSocketException("ReceiveDatagram", EMSGSIZE);
     return static_cast<int>(received);
+}
+
+std::optional<int> CBlockingSocket::ReceiveWaiting(void* buffer, int size, DatagramDetails& details)
+{
+    const long received = ReceiveMessage(buffer, size, details, MSG_DONTWAIT);
+    if (received < 0)
+        return std::nullopt;
+    return static_cast<int>(received);
+}
+
+std::optional<std::uint32_t> CBlockingSocket::KernelDropCount() const
+{
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(handle_, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 ||
+        length < sizeof(std::uint32_t) * (SK_MEMINFO_DROPS + 1))
+        return std::nullopt;
+    return info[SK_MEMINFO_DROPS];
 }
 
 int CBlockingSocket::SendDatagram(const void* data, int length, const sockaddr_in& to, int seconds)

@@ -4,6 +4,7 @@
 // a CBlockingSocketException naming the operation. Used by one thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <netinet/in.h>
@@ -26,6 +27,16 @@ public:
     std::string operation;
 };
 
+// What the kernel tells about one received datagram once EnableReceiveDetails() has asked.
+struct DatagramDetails {
+    sockaddr_in from{};
+    in_addr destination{};         // the datagram's destination address; 0.0.0.0 when not told
+    std::int64_t arrivalMicros = 0; // the kernel's arrival time, µs since the epoch; 0 when not told
+    // The socket's cumulative count of datagrams the kernel dropped (wraps at 2^32); the
+    // kernel leaves it out while the count is 0.
+    std::optional<std::uint32_t> kernelDrops;
+};
+
 class CBlockingSocket {
 public:
     CBlockingSocket() = default;
@@ -42,6 +53,19 @@ public:
     // `size` bytes. A longer datagram is a failed receive (EMSGSIZE) and returns nothing.
     // Throws "Receive timeout" or "ReceiveDatagram".
     int ReceiveDatagram(void* buffer, int size, sockaddr_in& from, int seconds);
+
+    // Asks the kernel to report the destination address, arrival time and the socket's drop
+    // count with each datagram. False, with errno set, when the system refuses one of them.
+    bool EnableReceiveDetails();
+    // Waits as ReceiveDatagram does, then receives one datagram and its details. Returns the
+    // datagram's own length: when that exceeds `size`, only `size` bytes were stored and the
+    // rest is gone. Throws "Receive timeout" or "ReceiveDatagram".
+    int ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, int seconds);
+    // The same without waiting: nothing when no datagram is waiting.
+    std::optional<int> ReceiveWaiting(void* buffer, int size, DatagramDetails& details);
+    // The socket's cumulative count of dropped datagrams, asked now; nothing when the system
+    // cannot tell.
+    std::optional<std::uint32_t> KernelDropCount() const;
 
     // Waits at most `seconds` to become writable, then sends. Throws "Send timeout" or
     // "SendDatagram".
@@ -61,6 +85,8 @@ private:
     static constexpr int NoSocket = -1;
     // 1 readable, 0 time-out; waits through signals.
     bool WaitReady(short events, int seconds) const;
+    // One recvmsg with `flags`; -1 with errno set when it fails.
+    long ReceiveMessage(void* buffer, int size, DatagramDetails& details, int flags);
 
     int handle_ = NoSocket;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -34,9 +35,22 @@ public:
     }
     void ShowMessage(int stringId, int osError) override
     {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
         shown_.push_back(stringId);
         lastOsError_ = osError;
+        released_.wait(guard, [&] { return !held_; });
+    }
+    // While held, ShowMessage keeps its worker waiting, as an unanswered message box does.
+    void HoldMessages()
+    {
+        std::lock_guard guard(lock_);
+        held_ = true;
+    }
+    void ReleaseMessages()
+    {
+        std::lock_guard guard(lock_);
+        held_ = false;
+        released_.notify_all();
     }
     void SetTimer(std::chrono::milliseconds interval) override { timer_ = interval; }
     void KillTimer() override { timer_.reset(); }
@@ -76,6 +90,8 @@ public:
 
 private:
     mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::deque<int> posted_;
     std::string text_;
     std::string separated_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,39 @@ TEST_F(BoundSocket, DatagramUpToTheBufferIsReceivedWholeLongerFails)
     // The oversize datagram is gone; the next one comes through.
     peer.SendTo("", port);
     EXPECT_EQ(socket.ReceiveDatagram(buffer.data(), 1600, from, 5), 0);
+}
+
+TEST_F(BoundSocket, DetailsTellDestinationArrivalLengthAndTheKernelsDrops)
+{
+    ASSERT_TRUE(socket.EnableReceiveDetails());
+    LoopbackUdpSocket peer;
+    std::vector<char> buffer(1600);
+    DatagramDetails details;
+    const auto before = std::chrono::system_clock::now();
+    peer.SendTo(std::string(2000, 'c'), port);
+    EXPECT_EQ(socket.ReceiveWithDetails(buffer.data(), 1600, details, 5), 2000) << "its own length";
+    EXPECT_EQ(ntohs(details.from.sin_port), peer.LocalPort());
+    EXPECT_EQ(ntohl(details.destination.s_addr), 0x7F000001u);
+    const auto arrived = std::chrono::system_clock::time_point(std::chrono::microseconds(details.arrivalMicros));
+    EXPECT_GE(arrived, std::chrono::time_point_cast<std::chrono::microseconds>(before));
+    EXPECT_LE(arrived, std::chrono::system_clock::now());
+    EXPECT_FALSE(details.kernelDrops.has_value()) << "nothing dropped yet";
+    EXPECT_EQ(socket.KernelDropCount(), 0u);
+    EXPECT_FALSE(socket.ReceiveWaiting(buffer.data(), 1600, details).has_value());
+
+    // Nobody reads: the receive buffer overflows, and the next datagram reports the count.
+    for (int i = 0; i < 3000; ++i)
+        peer.SendTo(std::string(1000, 'd'), port);
+    const auto drops = socket.KernelDropCount();
+    ASSERT_TRUE(drops.has_value());
+    EXPECT_GT(*drops, 0u);
+    int waiting = 0;
+    while (socket.ReceiveWaiting(buffer.data(), 1600, details))
+        ++waiting;
+    EXPECT_EQ(waiting + *drops, 3000u);
+    peer.SendTo("e", port);
+    EXPECT_EQ(socket.ReceiveWithDetails(buffer.data(), 1600, details, 5), 1);
+    EXPECT_EQ(details.kernelDrops, drops);
 }
 
 TEST_F(BoundSocket, SendsToAPeer)

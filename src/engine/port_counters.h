@@ -1,0 +1,60 @@
+#pragma once
+// How many messages one port received, sent and showed, and where it lost the others.
+//
+// Each counter is written by the thread that owns the event (the worker for received, sent
+// and the transport's losses; the display pump for shown; the capture's writer for captured)
+// with relaxed order, and read by anyone at any time: the window a few times a second, the
+// CLI at its stats ticks and at the end. Nothing else synchronises through them.
+//
+// Once nothing is in flight (a burst has been taken in and shown or dropped):
+//   received + sent = shown + droppedDisplay + droppedOversize
+// "shown" counts the records the display stage took off its queue and gave to the
+// formatter, including those the pause or a filter rule then kept off the screen: they
+// reached the display and were treated as the user asked. For a UDP receive port (sent = 0)
+// a sender of N datagrams sees N = droppedKernel + received.
+// While a capture runs, every received and sent message is either captured or counted in
+// droppedCapture.
+
+#include <atomic>
+#include <cstdint>
+
+namespace tembrel {
+
+struct PortCounts {
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t shown = 0;
+    std::uint64_t droppedDisplay = 0;
+    std::uint64_t droppedOversize = 0;
+    std::uint64_t droppedKernel = 0;
+    std::uint64_t captured = 0;
+    std::uint64_t droppedCapture = 0;
+
+    std::uint64_t Dropped() const { return droppedDisplay + droppedOversize + droppedKernel + droppedCapture; }
+    bool operator==(const PortCounts&) const = default;
+};
+
+class PortCounters {
+public:
+    using Counter = std::atomic<std::uint64_t>;
+
+    static void Add(Counter& counter, std::uint64_t n = 1) { counter.fetch_add(n, std::memory_order_relaxed); }
+
+    PortCounts Read() const
+    {
+        const auto get = [](const Counter& c) { return c.load(std::memory_order_relaxed); };
+        return {get(received),       get(sent),          get(shown),    get(droppedDisplay),
+                get(droppedOversize), get(droppedKernel), get(captured), get(droppedCapture)};
+    }
+
+    Counter received{0};
+    Counter sent{0};
+    Counter shown{0};
+    Counter droppedDisplay{0};
+    Counter droppedOversize{0};
+    Counter droppedKernel{0};
+    Counter captured{0};
+    Counter droppedCapture{0};
+};
+
+} // namespace tembrel
