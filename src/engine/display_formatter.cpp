@@ -51,6 +51,18 @@ void AppendTime(std::string& text, const std::tm& now)
     text += stamp;
 }
 
+// The same with milliseconds, from µs since the epoch.
+void AppendTimeWithMilliseconds(std::string& text, std::int64_t micros)
+{
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    AppendTime(text, local);
+    char millis[8];
+    std::snprintf(millis, sizeof millis, ".%03d)", static_cast<int>(micros / 1000 % 1000));
+    text.replace(text.size() - 1, 1, millis);
+}
+
 void AppendPayload(std::string& text, const MessageRecord& record, TextFormat format)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -120,6 +132,19 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
     AppendPayload(out.text, record, settings.format);
     out.target = (sent && flags.separateSent) ? DisplayTarget::Separated : DisplayTarget::View;
     return out;
+}
+
+std::string FormatLogLine(const MessageRecord& record, const DisplaySettings& settings, PortKind kind)
+{
+    std::string line;
+    if (IsSerialKind(kind) && !settings.hideSerialMarks)
+        line += record.Is(RecordType::Sent) ? '>' : '<';
+    if (settings.showSender)
+        AppendSender(line, record.sender);
+    AppendTimeWithMilliseconds(line, record.arrivalMicros);
+    AppendPayload(line, record, settings.format);
+    line += "\r\n";
+    return line;
 }
 
 } // namespace tembrel

@@ -188,6 +188,63 @@ std::optional<std::pair<std::size_t, MessageRecord>> PortEngine::NextStoredMessa
     return std::pair{*slot, sendRecords_[*slot]};
 }
 
+void PortEngine::StartCapture(const std::string& path, CaptureFormat format)
+{
+    CaptureOptions options;
+    options.format = format;
+    options.portKind = portKind;
+    options.display = GetDisplaySettings();
+    auto writer = std::make_shared<CaptureWriter>(path, options, counters_);
+    std::lock_guard guard(captureLock_);
+    capture_ = std::move(writer);
+    captureVersion_.fetch_add(1, std::memory_order_release);
+}
+
+void PortEngine::StopCapture()
+{
+    std::shared_ptr<CaptureWriter> ended;
+    {
+        std::lock_guard guard(captureLock_);
+        ended = std::move(capture_);
+        captureVersion_.fetch_add(1, std::memory_order_release);
+    }
+}
+
+bool PortEngine::Capturing() const
+{
+    std::lock_guard guard(captureLock_);
+    return capture_ != nullptr;
+}
+
+CaptureWriter* PortEngine::CaptureLink::Current()
+{
+    const unsigned version = engine_.captureVersion_.load(std::memory_order_acquire);
+    if (version != seen_) {
+        std::lock_guard guard(engine_.captureLock_);
+        writer_ = engine_.capture_;
+        seen_ = version;
+    }
+    return writer_.get();
+}
+
+void PortEngine::CaptureLink::Record(const MessageRecord& record, CaptureDirection direction,
+                                     const sockaddr_in& source, const sockaddr_in& destination,
+                                     std::uint32_t originalLength)
+{
+    CaptureWriter* writer = Current();
+    if (writer == nullptr)
+        return;
+    CaptureEntry entry;
+    entry.micros = record.arrivalMicros;
+    entry.source = source;
+    entry.destination = destination;
+    entry.direction = direction;
+    entry.recordType = record.type;
+    entry.originalLength = std::max<std::uint32_t>(originalLength, record.length);
+    entry.payload = {record.payload.data(), record.length};
+    writer->Put(entry);
+}
+
 void PortEngine::ToDisplay(const MessageRecord& record)
 {
     if (!displayQueue.Push(record))

@@ -13,6 +13,7 @@
 // which is only safe where the window never blocks the pump, as in tests and the CLI).
 
 #include "engine/auto_reset_event.h"
+#include "engine/capture_writer.h"
 #include "engine/display_formatter.h"
 #include "engine/display_settings.h"
 #include "engine/message_record.h"
@@ -108,6 +109,31 @@ public:
     // Worker thread: hands a record to the display pump; a full queue drops it, counted.
     void ToDisplay(const MessageRecord& record);
 
+    // User-interface thread: records every message the port receives or sends from now on
+    // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
+    // the display settings of this moment. Throws CaptureFileError.
+    void StartCapture(const std::string& path, CaptureFormat format);
+    // Ends the recording: the file is complete once the worker has let go of it (at its next
+    // message, or when the port stops) and the writer has written the rest.
+    void StopCapture();
+    bool Capturing() const;
+
+    // Worker thread: the recording that runs, if any (one atomic load when nothing changed).
+    class CaptureLink {
+    public:
+        explicit CaptureLink(const PortEngine& engine) : engine_(engine) {}
+        CaptureWriter* Current();
+        // Records `record` when a recording runs. `originalLength`: how long the message
+        // really was, when longer than the record holds.
+        void Record(const MessageRecord& record, CaptureDirection direction, const sockaddr_in& source = {},
+                    const sockaddr_in& destination = {}, std::uint32_t originalLength = 0);
+
+    private:
+        const PortEngine& engine_;
+        unsigned seen_ = ~0u;
+        std::shared_ptr<CaptureWriter> writer_;
+    };
+
     // The port's counters (see port_counters.h); shared so that they outlive the engine for
     // whoever reports them last.
     PortCounters& Counters() { return *counters_; }
@@ -135,6 +161,10 @@ private:
 
     mutable std::mutex sendRecordsLock_;
     std::array<MessageRecord, SendRecordCount> sendRecords_{};
+
+    mutable std::mutex captureLock_;
+    std::shared_ptr<CaptureWriter> capture_;
+    std::atomic<unsigned> captureVersion_{0};
 
     std::thread worker_;
     std::thread pump_;

@@ -22,6 +22,7 @@ void SerialWorker(PortEngine& engine)
 {
     CSerialLine line;
     MessageRecord record;
+    PortEngine::CaptureLink capture(engine);
     int idlePasses = 0; // passes since data was last read
     bool opened = OpenLine(engine, line);
     while (opened) {
@@ -39,6 +40,7 @@ void SerialWorker(PortEngine& engine)
             idlePasses = 0;
             record.arrivalMicros = RealTimeMicros();
             PortCounters::Add(engine.Counters().received);
+            capture.Record(record, CaptureDirection::Inbound);
             engine.ToDisplay(record);
         }
         if (engine.serialSendQueue.Pop(record)) {
@@ -46,6 +48,7 @@ void SerialWorker(PortEngine& engine)
             record.SetType(RecordType::Sent);
             record.arrivalMicros = RealTimeMicros();
             PortCounters::Add(engine.Counters().sent);
+            capture.Record(record, CaptureDirection::Outbound);
             engine.ToDisplay(record);
         }
         std::this_thread::sleep_for(SerialPassPause);

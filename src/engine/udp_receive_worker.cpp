@@ -5,6 +5,8 @@
 #include "res/string_table.h"
 #include "transport/blocking_socket.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 
 
@@ -34,9 +36,13 @@ SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
 // The datagrams of one socket as the port counts them.
 class DatagramIntake {
 public:
-    explicit DatagramIntake(PortEngine& engine) : engine_(engine), counters_(engine.Counters()) {}
+    explicit DatagramIntake(PortEngine& engine) : engine_(engine), counters_(engine.Counters()), capture_(engine) {}
 
-    void NewSocket() { kernelDrops_ = 0; }
+    void NewSocket(std::uint16_t localPort)
+    {
+        kernelDrops_ = 0;
+        localPort_ = htons(localPort);
+    }
 
     // A datagram of `length` bytes (its own length: more than MaxPayload is oversize) is in
     // record.payload.
@@ -45,13 +51,18 @@ public:
         PortCounters::Add(counters_.received);
         if (details.kernelDrops)
             KernelDropsNow(*details.kernelDrops);
+        record_.length = static_cast<std::uint16_t>(std::min(length, static_cast<int>(MaxPayload)));
+        record_.sender = details.from;
+        record_.arrivalMicros = details.arrivalMicros != 0 ? details.arrivalMicros : RealTimeMicros();
+        sockaddr_in destination = details.from;
+        destination.sin_addr = details.destination;
+        destination.sin_port = localPort_;
+        capture_.Record(record_, CaptureDirection::Inbound, details.from, destination,
+                        static_cast<std::uint32_t>(length));
         if (length > static_cast<int>(MaxPayload)) {
             PortCounters::Add(counters_.droppedOversize);
             return;
         }
-        record_.length = static_cast<std::uint16_t>(length);
-        record_.sender = details.from;
-        record_.arrivalMicros = details.arrivalMicros != 0 ? details.arrivalMicros : RealTimeMicros();
         engine_.ToDisplay(record_);
     }
 
@@ -89,6 +100,8 @@ private:
 
     PortEngine& engine_;
     PortCounters& counters_;
+    PortEngine::CaptureLink capture_;
+    std::uint16_t localPort_ = 0; // network order
     MessageRecord record_; // a datagram is a whole message without a direction mark
     std::uint32_t kernelDrops_ = 0;
 };
@@ -105,7 +118,7 @@ void UdpReceiveWorker(PortEngine& engine)
             engine.stopped.store(1);
             return;
         }
-        intake.NewSocket();
+        intake.NewSocket(static_cast<std::uint16_t>(engine.Settings().receivePort));
         for (bool restart = false; !restart;) {
             try {
                 if (engine.restartRequested.exchange(0)) {

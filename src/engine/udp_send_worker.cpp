@@ -14,12 +14,30 @@ sockaddr_in Destination(const PortEngine& engine)
     return MakeSocketAddress(settings.destinationAddress, static_cast<std::uint16_t>(settings.destinationPort));
 }
 
-// Sends `record` and hands it to the display; a failed send throws and shows nothing.
-void Send(PortEngine& engine, CBlockingSocket& socket, MessageRecord record, const sockaddr_in& to)
+// Where the port's datagrams go, and where they leave from as a capture records them.
+struct Route {
+    sockaddr_in destination{};
+    sockaddr_in source{}; // its port is known after the first send
+
+    void To(const sockaddr_in& to)
+    {
+        destination = to;
+        source.sin_family = AF_INET;
+        source.sin_addr = SourceAddressToward(to);
+    }
+};
+
+// Sends `record`, then records and shows it; a failed send throws and shows nothing.
+void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CBlockingSocket& socket, Route& route,
+          MessageRecord record)
 {
-    socket.SendDatagram(record.payload.data(), record.length, to, SendTimeoutSeconds);
+    socket.SendDatagram(record.payload.data(), record.length, route.destination, SendTimeoutSeconds);
     record.arrivalMicros = RealTimeMicros();
     PortCounters::Add(engine.Counters().sent);
+    if (route.source.sin_port == 0)
+        if (const auto local = socket.LocalAddress())
+            route.source.sin_port = local->sin_port;
+    capture.Record(record, CaptureDirection::Outbound, route.source, route.destination);
     engine.ToDisplay(record);
 }
 
@@ -36,13 +54,15 @@ void UdpSendWorker(PortEngine& engine)
         engine.stopped.store(1);
         return;
     }
-    sockaddr_in destination = Destination(engine);
+    Route route;
+    route.To(Destination(engine));
+    PortEngine::CaptureLink capture(engine);
     SendRotation& rotation = udpSendIndex();
     for (;;) {
         engine.wakeEvent.Wait();
         // One action per wake, in this order of precedence.
         if (engine.restartRequested.exchange(0)) {
-            destination = Destination(engine);
+            route.To(Destination(engine));
             // A close that came with the settings change shares its wake: never sleep on it.
             if (engine.stopRequested.load() == 0)
                 continue;
@@ -54,9 +74,9 @@ void UdpSendWorker(PortEngine& engine)
         }
         try {
             if (engine.quickSendPending.exchange(0)) {
-                Send(engine, socket, engine.SendRecord(QuickSendSlot), destination);
+                Send(engine, capture, socket, route, engine.SendRecord(QuickSendSlot));
             } else if (const auto next = engine.NextStoredMessage(rotation)) {
-                Send(engine, socket, next->second, destination);
+                Send(engine, capture, socket, route, next->second);
                 rotation.MovePast(next->first);
             }
         } catch (const CBlockingSocketException&) {

@@ -205,6 +205,31 @@ bool CBlockingSocket::SetMulticastTtl(int ttl)
     return ::setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value) == 0;
 }
 
+std::optional<sockaddr_in> CBlockingSocket::LocalAddress() const
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(handle_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return std::nullopt;
+    return local;
+}
+
+in_addr SourceAddressToward(const sockaddr_in& destination)
+{
+    // Connecting a datagram socket sends nothing; it only asks the routing table.
+    in_addr source{};
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return source;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        source = local.sin_addr;
+    ::close(probe);
+    return source;
+}
+
 sockaddr_in MakeSocketAddress(std::uint32_t address, std::uint16_t port)
 {
     sockaddr_in result{};

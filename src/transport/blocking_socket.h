@@ -79,6 +79,10 @@ public:
     bool SetMulticastInterface(std::uint32_t interfaceAddress);
     bool SetMulticastTtl(int ttl);
 
+    // The address and port the socket is bound to (after a first send, the port the system
+    // chose); nothing when the system cannot tell.
+    std::optional<sockaddr_in> LocalAddress() const;
+
     int Handle() const { return handle_; }
 
 private:
@@ -90,6 +94,10 @@ private:
 
     int handle_ = NoSocket;
 };
+
+// The address of this machine that a datagram to `destination` leaves from, as the routing
+// table chooses it; 0.0.0.0 when there is no route.
+in_addr SourceAddressToward(const sockaddr_in& destination);
 
 // An IPv4 socket address from host-order address and port.
 sockaddr_in MakeSocketAddress(std::uint32_t address, std::uint16_t port);

@@ -1,0 +1,95 @@
+#include "engine/capture_ring.h"
+
+#include <bit>
+#include <cstring>
+
+namespace tembrel {
+
+// Laid out at the start of every entry; `size` 0 marks the unused end of the buffer before
+// the ring wraps.
+struct CaptureRing::Header {
+    std::uint32_t size; // of the whole entry, a multiple of Alignment
+    std::uint32_t originalLength;
+    std::int64_t micros;
+    sockaddr_in source;
+    sockaddr_in destination;
+    std::uint16_t payloadLength;
+    CaptureDirection direction;
+    std::uint8_t recordType;
+};
+
+namespace {
+
+constexpr std::size_t Alignment = alignof(std::int64_t);
+
+constexpr std::size_t Aligned(std::size_t n) { return (n + Alignment - 1) & ~(Alignment - 1); }
+
+} // namespace
+
+CaptureRing::CaptureRing(std::size_t bytes)
+    : buffer_(std::bit_ceil(std::max(bytes, Aligned(sizeof(Header) * 2)))), mask_(buffer_.size() - 1)
+{
+}
+
+bool CaptureRing::Put(const CaptureEntry& entry)
+{
+    const std::size_t need = Aligned(sizeof(Header) + entry.payload.size());
+    const std::uint64_t head = head_.load(std::memory_order_relaxed);
+    const std::uint64_t free = buffer_.size() - (head - tail_.load(std::memory_order_acquire));
+    const std::size_t at = head & mask_;
+    const std::size_t toEnd = buffer_.size() - at;
+    const std::size_t skip = toEnd < need ? toEnd : 0; // an entry never wraps
+    if (need + skip > free)
+        return false;
+    if (skip != 0) {
+        const std::uint32_t wrap = 0;
+        std::memcpy(&buffer_[at], &wrap, sizeof wrap);
+    }
+    Header header{};
+    header.size = static_cast<std::uint32_t>(need);
+    header.originalLength = entry.originalLength;
+    header.micros = entry.micros;
+    header.source = entry.source;
+    header.destination = entry.destination;
+    header.payloadLength = static_cast<std::uint16_t>(entry.payload.size());
+    header.direction = entry.direction;
+    header.recordType = entry.recordType;
+    std::uint8_t* out = &buffer_[(head + skip) & mask_];
+    std::memcpy(out, &header, sizeof header);
+    if (!entry.payload.empty())
+        std::memcpy(out + sizeof header, entry.payload.data(), entry.payload.size());
+    head_.store(head + skip + need, std::memory_order_release);
+    return true;
+}
+
+std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& each)
+{
+    const std::uint64_t head = head_.load(std::memory_order_acquire);
+    std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+    std::size_t count = 0;
+    while (tail != head) {
+        const std::size_t at = tail & mask_;
+        Header header;
+        std::memcpy(&header.size, &buffer_[at], sizeof header.size);
+        if (header.size == 0) {
+            tail += buffer_.size() - at;
+            continue;
+        }
+        std::memcpy(&header, &buffer_[at], sizeof header);
+        CaptureEntry entry;
+        entry.micros = header.micros;
+        entry.source = header.source;
+        entry.destination = header.destination;
+        entry.direction = header.direction;
+        entry.recordType = header.recordType;
+        entry.originalLength = header.originalLength;
+        entry.payload = {&buffer_[at + sizeof header], header.payloadLength};
+        each(entry);
+        tail += header.size;
+        ++count;
+    }
+    tail_.store(tail, std::memory_order_release);
+    return count;
+}
+
+} // namespace tembrel

@@ -1,0 +1,132 @@
+#include "engine/pcapng_format.h"
+
+#include <arpa/inet.h>
+#include <array>
+#include <cstring>
+
+namespace tembrel {
+namespace {
+
+constexpr std::uint32_t SectionHeaderBlock = 0x0A0D0D0A;
+constexpr std::uint32_t InterfaceDescriptionBlock = 1;
+constexpr std::uint32_t EnhancedPacketBlock = 6;
+constexpr std::uint32_t ByteOrderMagic = 0x1A2B3C4D;
+constexpr std::uint16_t OptionEnd = 0;
+constexpr std::uint16_t OptionEpbFlags = 2;
+constexpr std::uint32_t SnapLength = 65535;
+constexpr std::size_t Ipv4HeaderLength = 20;
+constexpr std::size_t UdpHeaderLength = 8;
+constexpr std::uint8_t ProtocolUdp = 17;
+constexpr std::uint8_t DefaultTtl = 64;
+
+template <class T>
+void Put(std::string& out, T value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+void PadTo32Bits(std::string& out)
+{
+    out.append((4 - out.size() % 4) % 4, '\0');
+}
+
+// Writes the block's total length at `start` and at the end.
+void CloseBlock(std::string& out, std::size_t start)
+{
+    const auto total = static_cast<std::uint32_t>(out.size() - start + sizeof(std::uint32_t));
+    std::memcpy(&out[start + sizeof(std::uint32_t)], &total, sizeof total);
+    Put(out, total);
+}
+
+std::size_t OpenBlock(std::string& out, std::uint32_t type)
+{
+    const std::size_t start = out.size();
+    Put(out, type);
+    Put(out, std::uint32_t{0}); // total length, filled in by CloseBlock
+    return start;
+}
+
+std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> Headers(const CaptureEntry& entry,
+                                                                    std::uint16_t identification)
+{
+    std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> h{};
+    const std::uint16_t udpLength = static_cast<std::uint16_t>(UdpHeaderLength + entry.originalLength);
+    const std::uint16_t totalLength = static_cast<std::uint16_t>(Ipv4HeaderLength + udpLength);
+    const auto put16 = [&](std::size_t at, std::uint16_t hostOrder) {
+        const std::uint16_t v = htons(hostOrder);
+        std::memcpy(&h[at], &v, sizeof v);
+    };
+    h[0] = 0x45; // version 4, 5 words
+    put16(2, totalLength);
+    put16(4, identification);
+    h[8] = DefaultTtl;
+    h[9] = ProtocolUdp;
+    std::memcpy(&h[12], &entry.source.sin_addr, 4);
+    std::memcpy(&h[16], &entry.destination.sin_addr, 4);
+    put16(10, Ipv4HeaderChecksum(h.data(), Ipv4HeaderLength));
+    std::memcpy(&h[20], &entry.source.sin_port, 2);
+    std::memcpy(&h[22], &entry.destination.sin_port, 2);
+    put16(24, udpLength); // checksum 0: none, as IPv4 allows
+    return h;
+}
+
+} // namespace
+
+std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < length; i += 2)
+        if (i != 10)
+            sum += static_cast<std::uint32_t>(header[i] << 8 | header[i + 1]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+std::string PcapngFileHeader(std::uint16_t linkType)
+{
+    std::string out;
+    std::size_t start = OpenBlock(out, SectionHeaderBlock);
+    Put(out, ByteOrderMagic);
+    Put(out, std::uint16_t{1}); // version 1.0
+    Put(out, std::uint16_t{0});
+    Put(out, std::int64_t{-1}); // section length not known
+    CloseBlock(out, start);
+
+    start = OpenBlock(out, InterfaceDescriptionBlock);
+    Put(out, linkType);
+    Put(out, std::uint16_t{0});
+    Put(out, SnapLength); // no if_tsresol: µs time stamps
+    CloseBlock(out, start);
+    return out;
+}
+
+void AppendPcapngPacket(std::string& out, const CaptureEntry& entry, std::uint16_t linkType,
+                        std::uint16_t& ipIdentification)
+{
+    const bool ipv4 = linkType == LinkTypeIpv4;
+    const std::size_t headerLength = ipv4 ? Ipv4HeaderLength + UdpHeaderLength : 0;
+    const auto stamp = static_cast<std::uint64_t>(entry.micros);
+    const std::size_t start = OpenBlock(out, EnhancedPacketBlock);
+    Put(out, std::uint32_t{0}); // the one interface
+    Put(out, static_cast<std::uint32_t>(stamp >> 32));
+    Put(out, static_cast<std::uint32_t>(stamp));
+    Put(out, static_cast<std::uint32_t>(headerLength + entry.payload.size()));
+    Put(out, static_cast<std::uint32_t>(headerLength + entry.originalLength));
+    if (ipv4) {
+        const auto headers = Headers(entry, ipIdentification++);
+        out.append(reinterpret_cast<const char*>(headers.data()), headers.size());
+    }
+    out.append(reinterpret_cast<const char*>(entry.payload.data()), entry.payload.size());
+    PadTo32Bits(out);
+    Put(out, OptionEpbFlags);
+    Put(out, std::uint16_t{4});
+    Put(out, static_cast<std::uint32_t>(entry.direction)); // bits 0-1: 1 inbound, 2 outbound
+    Put(out, OptionEnd);
+    Put(out, std::uint16_t{0});
+    CloseBlock(out, start);
+}
+
+} // namespace tembrel

@@ -1,0 +1,375 @@
+// Recording every message of a port: the ring between worker and writer, pcapng files read
+// back by tshark, and text logs, through real sockets on 127.0.0.1 and a pseudo-terminal pair.
+#include "engine/capture_ring.h"
+#include "engine/capture_writer.h"
+#include "engine/pcapng_format.h"
+#include "fixtures/capture_files.h"
+#include "fixtures/pty_pair.h"
+#include "fixtures/udp_socket.h"
+#include "port_under_test.h"
+#include "transport/serial_line.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace tembrel {
+namespace {
+
+using test::FreeUdpPort;
+using test::LoopbackUdpSocket;
+using test::UdpPortBound;
+
+std::string Hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+// A payload that names its place in a burst: "#<index>" padded with a repeated letter.
+std::string Numbered(std::size_t index, std::size_t length)
+{
+    std::string payload = "#" + std::to_string(index);
+    payload.resize(std::max(length, payload.size()), static_cast<char>('a' + index % 26));
+    return payload.substr(0, length);
+}
+
+CaptureEntry EntryOf(const std::string& bytes, std::int64_t micros)
+{
+    CaptureEntry entry;
+    entry.micros = micros;
+    entry.originalLength = static_cast<std::uint32_t>(bytes.size());
+    entry.payload = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    return entry;
+}
+
+TEST(CaptureRing, EntriesComeOutWholeAndInOrderAcrossManyWraps)
+{
+    CaptureRing ring(4096);
+    const std::vector<std::size_t> lengths = {0, 1, 7, 32, 333, 1600};
+    std::vector<std::string> put;
+    std::vector<std::string> got;
+    const auto drain = [&] {
+        ring.Drain([&](const CaptureEntry& e) {
+            got.emplace_back(reinterpret_cast<const char*>(e.payload.data()), e.payload.size());
+            EXPECT_EQ(e.micros, static_cast<std::int64_t>(got.size() - 1));
+        });
+    };
+    for (std::size_t i = 0; i < 600; ++i) {
+        const std::string bytes = Numbered(i, lengths[i % lengths.size()]);
+        if (!ring.Put(EntryOf(bytes, static_cast<std::int64_t>(put.size())))) {
+            drain();
+            ASSERT_TRUE(ring.Put(EntryOf(bytes, static_cast<std::int64_t>(put.size())))) << "an empty ring takes it";
+        }
+        put.push_back(bytes);
+        if (i % 7 == 0)
+            drain();
+    }
+    drain();
+    EXPECT_EQ(got, put);
+}
+
+TEST(CaptureRing, AFullRingRefusesWholeEntriesAndTakesAgainOnceDrained)
+{
+    CaptureRing ring(1024);
+    const std::string bytes(100, 'r');
+    std::size_t taken = 0;
+    while (ring.Put(EntryOf(bytes, 0)))
+        ++taken;
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken * bytes.size(), ring.Capacity());
+    EXPECT_EQ(ring.Drain([](const CaptureEntry& e) { EXPECT_EQ(e.payload.size(), 100u); }), taken);
+    EXPECT_TRUE(ring.Put(EntryOf(bytes, 0)));
+}
+
+TEST(Pcapng, Ipv4HeaderChecksumOfAKnownHeader)
+{
+    // A header from a real capture, checksum 0xb861.
+    const std::uint8_t header[20] = {0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+                                     0xb8, 0x61, 0xc0, 0xa8, 0x00, 0x01, 0xc0, 0xa8, 0x00, 0xc7};
+    EXPECT_EQ(Ipv4HeaderChecksum(header, sizeof header), 0xb861);
+}
+
+// A writer whose ring is far too small for what one burst puts in: what does not fit is
+// counted, never lost without a trace, and the file holds exactly what was counted.
+TEST(CaptureWriterLoss, WhatTheRingCannotTakeIsCountedAndTheFileHoldsTheRest)
+{
+    test::ScratchFolder folder;
+    const std::string path = folder.File("small.pcapng");
+    auto counters = std::make_shared<PortCounters>();
+    constexpr std::uint64_t Put = 2000;
+    {
+        CaptureOptions options;
+        options.portKind = PortKind::Serial1;
+        options.ringBytes = 2048;
+        CaptureWriter writer(path, options, counters);
+        const std::string bytes(64, 'w');
+        for (std::uint64_t i = 0; i < Put; ++i)
+            writer.Put(EntryOf(bytes, 1'700'000'000'000'000 + static_cast<std::int64_t>(i)));
+    }
+    const PortCounts c = counters->Read();
+    EXPECT_EQ(c.captured + c.droppedCapture, Put);
+    EXPECT_GT(c.droppedCapture, 0u);
+    EXPECT_EQ(test::TsharkFields(path, {"frame.number"}).size(), c.captured);
+}
+
+TEST(CaptureWriterOpen, AFileThatCannotBeCreatedSaysWhy)
+{
+    try {
+        CaptureWriter writer("/nonexistent-folder/x.pcapng", {}, std::make_shared<PortCounters>());
+        FAIL() << "created";
+    } catch (const CaptureFileError& e) {
+        EXPECT_EQ(e.errorCode, ENOENT);
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/x.pcapng"), std::string::npos);
+    }
+}
+
+PortSettings ReceiveOn(std::uint16_t port)
+{
+    PortSettings settings;
+    settings.receivePort = port;
+    return settings;
+}
+
+std::int64_t NowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Sends `payloads` to the port, a few at a time, each group once the port has taken in the
+// one before: the kernel never has to drop, so the file must hold every one.
+void SendPaced(test::PortUnderTest& port, LoopbackUdpSocket& peer, std::uint16_t to,
+               const std::vector<std::string>& payloads)
+{
+    constexpr std::size_t Group = 16;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        peer.SendTo(payloads[i], to);
+        if ((i + 1) % Group == 0 || i + 1 == payloads.size()) {
+            ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received == i + 1; }));
+        }
+    }
+}
+
+TEST(UdpCapture, TsharkReadsEveryDatagramWithItsAddressesPortsAndPayloadInOrder)
+{
+    test::ScratchFolder folder;
+    const std::string path = folder.File("receive.pcapng");
+    const std::uint16_t localPort = FreeUdpPort();
+    LoopbackUdpSocket peer;
+    std::vector<std::string> payloads;
+    const std::vector<std::size_t> lengths = {32, 0, 1, 200, MaxPayload, MaxPayload + 1, 5};
+    for (std::size_t i = 0; i < 140; ++i)
+        payloads.push_back(Numbered(i, lengths[i % lengths.size()]));
+    const std::int64_t started = NowMicros();
+    std::shared_ptr<const PortCounters> counters;
+    {
+        test::PortUnderTest port(PortKind::UdpReceive);
+        counters = port.engine.SharedCounters();
+        port.Start(ReceiveOn(localPort));
+        port.engine.StartCapture(path, CaptureFormat::Pcapng);
+        EXPECT_TRUE(port.engine.Capturing());
+        ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+        SendPaced(port, peer, localPort, payloads);
+        ASSERT_TRUE(port.Close());
+    } // the engine lets go of the recording: the file is complete
+    const std::int64_t ended = NowMicros();
+    const PortCounts counts = counters->Read();
+    EXPECT_EQ(counts.captured, payloads.size());
+    EXPECT_EQ(counts.droppedCapture, 0u);
+
+    const auto rows = test::TsharkFields(path, {"ip.src", "udp.srcport", "ip.dst", "udp.dstport", "udp.payload",
+                                               "frame.len", "frame.cap_len", "ip.checksum.status",
+                                               "frame.packet_flags_direction", "frame.time_epoch"});
+    ASSERT_EQ(rows.size(), payloads.size());
+    double previous = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        const auto& row = rows[i];
+        ASSERT_EQ(row.size(), 10u);
+        EXPECT_EQ(row[0], "127.0.0.1");
+        EXPECT_EQ(row[1], std::to_string(peer.LocalPort()));
+        EXPECT_EQ(row[2], "127.0.0.1");
+        EXPECT_EQ(row[3], std::to_string(localPort));
+        const std::string& sent = payloads[i];
+        EXPECT_EQ(row[5], std::to_string(28 + sent.size()));
+        EXPECT_EQ(row[6], std::to_string(28 + std::min(sent.size(), MaxPayload)));
+        if (sent.size() <= MaxPayload) {
+            EXPECT_EQ(row[4], Hex(sent));
+        }
+        EXPECT_EQ(row[7], "1") << "header checksum good";
+        EXPECT_EQ(std::stoul(row[8], nullptr, 0), 1u) << "inbound";
+        const double stamp = std::stod(row[9]);
+        EXPECT_GE(stamp, previous);
+        EXPECT_GE(stamp * 1e6, static_cast<double>(started) - 1);
+        EXPECT_LE(stamp * 1e6, static_cast<double>(ended) + 1);
+        previous = stamp;
+    }
+}
+
+TEST(UdpCapture, SentDatagramsAreRecordedOutboundFromThisMachine)
+{
+    udpSendIndex().ResetForTest();
+    test::ScratchFolder folder;
+    const std::string path = folder.File("send.pcapng");
+    LoopbackUdpSocket peer;
+    const std::vector<std::string> texts = {"one", "two", "", "four"};
+    PortCounts counts;
+    {
+        test::PortUnderTest port(PortKind::UdpSend);
+        PortSettings settings;
+        settings.portKind = PortKind::UdpSend;
+        settings.destinationAddress = 0x7F000001;
+        settings.destinationPort = peer.LocalPort();
+        settings.sendMode = SendMode::SingleStep;
+        port.Start(settings);
+        port.engine.StartCapture(path, CaptureFormat::Pcapng);
+        for (const std::string& text : texts) {
+            port.engine.QuickSend(TextFormat::Ascii, text);
+            ASSERT_EQ(peer.Receive(), text);
+        }
+        ASSERT_TRUE(port.Close());
+        counts = port.engine.Counters().Read();
+    }
+    const auto rows = test::TsharkFields(path, {"ip.src", "udp.srcport", "ip.dst", "udp.dstport", "udp.payload",
+                                               "frame.packet_flags_direction"});
+    ASSERT_EQ(rows.size(), texts.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], "127.0.0.1");
+        EXPECT_NE(rows[i][1], "0");
+        EXPECT_EQ(rows[i][1], rows[0][1]) << "one socket";
+        EXPECT_EQ(rows[i][2], "127.0.0.1");
+        EXPECT_EQ(rows[i][3], std::to_string(peer.LocalPort()));
+        EXPECT_EQ(rows[i][4], Hex(texts[i]));
+        EXPECT_EQ(std::stoul(rows[i][5], nullptr, 0), 2u) << "outbound";
+    }
+    EXPECT_EQ(counts.sent, texts.size());
+}
+
+TEST(SerialCapture, BothDirectionsAreRecordedAsRawDataWithTheirDirection)
+{
+    serialSendIndex().ResetForTest();
+    test::ScratchFolder folder;
+    const std::string path = folder.File("serial.pcapng");
+    test::PtyPair pair;
+    CSerialLine farEnd;
+    ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+    {
+        test::PortUnderTest port(PortKind::Serial1);
+        SerialLineSettings line;
+        line.devicePath = pair.first();
+        line.sendMode = SendMode::SingleStep;
+        PortSettings settings;
+        settings.portKind = PortKind::Serial1;
+        port.Start(settings, line);
+        port.engine.StartCapture(path, CaptureFormat::Pcapng);
+        const std::string in = "from far";
+        farEnd.Write(reinterpret_cast<const std::uint8_t*>(in.data()), static_cast<int>(in.size()));
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received > 0; }));
+        port.engine.QuickSend(TextFormat::Ascii, "to far");
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().sent == 1; }));
+        ASSERT_TRUE(port.Close());
+    }
+    const auto rows = test::TsharkFields(path, {"frame.encap_type", "data.data", "frame.packet_flags_direction"});
+    ASSERT_GE(rows.size(), 2u);
+    std::string inbound;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        EXPECT_EQ(std::stoul(rows[i][2], nullptr, 0), 1u);
+        inbound += rows[i][1];
+    }
+    EXPECT_EQ(inbound, Hex("from far")) << "a piece per read, together the bytes that came";
+    EXPECT_EQ(rows.back()[1], Hex("to far"));
+    EXPECT_EQ(std::stoul(rows.back()[2], nullptr, 0), 2u);
+}
+
+struct LogCase {
+    const char* name;
+    TextFormat format;
+    int showSender;
+    std::string payload;
+    std::string shown; // the line after the time stamp
+};
+
+class UdpTextLog : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(UdpTextLog, OneCrlfLinePerDatagramWithTheArrivalTimeInMilliseconds)
+{
+    const LogCase& c = GetParam();
+    test::ScratchFolder folder;
+    const std::string path = folder.File("receive.txt");
+    const std::uint16_t localPort = FreeUdpPort();
+    LoopbackUdpSocket peer;
+    {
+        test::PortUnderTest port(PortKind::UdpReceive);
+        DisplaySettings display;
+        display.format = c.format;
+        display.showSender = c.showSender;
+        display.rule1Enabled = 1; // the log ignores the rules and the pause
+        display.rule1Action = "隐藏";
+        display.rule1Comparison = "大于";
+        display.rule1Length = 0;
+        port.engine.SetDisplaySettings(display);
+        port.engine.TogglePause();
+        port.Start(ReceiveOn(localPort));
+        port.engine.StartCapture(path, CaptureFormat::TextLog);
+        ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+        SendPaced(port, peer, localPort, {c.payload, c.payload, c.payload});
+        ASSERT_TRUE(port.Close());
+    }
+    const std::regex stamp(R"(\(time:\d\d/\d\d/\d\d,\d\d:\d\d:\d\d\.\d{3}\))");
+    const std::string log = std::regex_replace(test::FileBytes(path), stamp, "(time:*)");
+    const std::string line = (c.showSender ? "(from:127.0.0.1)" : "") + std::string("(time:*)") + c.shown + "\r\n";
+    EXPECT_EQ(log, line + line + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, UdpTextLog,
+    ::testing::Values(LogCase{"hex", TextFormat::Hex, 0, "\x01\xAB", "01 ab "},
+                      LogCase{"ascii_with_sender", TextFormat::Ascii, 1, "hello", "hello"},
+                      LogCase{"empty", TextFormat::Hex, 1, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialTextLog, DirectionMarksAsTheDisplayShowsThem)
+{
+    serialSendIndex().ResetForTest();
+    test::ScratchFolder folder;
+    const std::string path = folder.File("serial.txt");
+    test::PtyPair pair;
+    CSerialLine farEnd;
+    ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+    {
+        test::PortUnderTest port(PortKind::Serial1);
+        DisplaySettings display;
+        display.format = TextFormat::Ascii;
+        display.portKind = PortKind::Serial1;
+        port.engine.SetDisplaySettings(display);
+        SerialLineSettings line;
+        line.devicePath = pair.first();
+        line.sendMode = SendMode::SingleStep;
+        PortSettings settings;
+        settings.portKind = PortKind::Serial1;
+        port.Start(settings, line);
+        port.engine.StartCapture(path, CaptureFormat::TextLog);
+        port.engine.QuickSend(TextFormat::Ascii, "out");
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().sent == 1; }));
+        farEnd.Write(reinterpret_cast<const std::uint8_t*>("in"), 2);
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received > 0; }));
+        ASSERT_TRUE(port.Close());
+    }
+    const std::string log = test::FileBytes(path);
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(>\(time:[^)]+\.\d{3}\)out\r\n(<\(time:[^)]+\.\d{3}\)(i|n|in)\r\n)+)")))
+        << log;
+}
+
+} // namespace
+} // namespace tembrel
