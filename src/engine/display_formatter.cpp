@@ -112,11 +112,13 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
     const bool sent = record.Is(RecordType::Sent);
     if (settings.hideSerialSent && IsSerialKind(flags.portKind) && sent)
         return std::nullopt;
-    if (!PassesFilters(record, settings, words))
+    // The rules judge whole messages by their first piece; the caller lets a continuation
+    // through only when that piece was shown.
+    const bool continuation = record.Is(RecordType::Continuation);
+    if (!continuation && !PassesFilters(record, settings, words))
         return std::nullopt;
 
     FormattedRecord out;
-    const bool continuation = record.Is(RecordType::Continuation);
     if (!continuation)
         out.text += "\r\n";
     if (!settings.hideSerialMarks) {

@@ -38,7 +38,9 @@ struct FormattedRecord {
 };
 
 // The text to append for `record`, or nothing when the pause or a rule keeps it off the
-// display. `now` is the local time the record is formatted at.
+// display. The rules judge a message by its first piece: a continuation record passes them,
+// and whether it belongs on the display is its caller's to decide. `now` is the local time
+// the record is formatted at.
 std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
                                                  const DisplaySettings& settings,
                                                  const FormatFlags& flags,

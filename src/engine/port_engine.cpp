@@ -262,7 +262,14 @@ void PortEngine::FormatRecord(const MessageRecord& record)
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &now);
     }
+    const bool continuation = record.Is(RecordType::Continuation);
+    // A continuation goes where its message's first piece went: on that line, or nowhere.
+    if (continuation && !messageShown_)
+        return;
     const auto out = FormatDisplayText(record, settings, flags, words_, now);
+    // Sent records are whole; the pieces that follow them continue the received message.
+    if (!record.Is(RecordType::Sent))
+        messageShown_ = out.has_value();
     if (!out)
         return;
     if (out->target == DisplayTarget::Separated)

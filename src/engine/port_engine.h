@@ -168,6 +168,10 @@ private:
 
     std::thread worker_;
     std::thread pump_;
+
+    // Display pump only: whether the message that continuation records extend was shown,
+    // whole so far. True at the start, so data before any first piece is still shown.
+    bool messageShown_ = true;
 };
 
 } // namespace tembrel
