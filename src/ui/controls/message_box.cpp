@@ -19,4 +19,11 @@ void ShowMessage(QWidget* parent, int stringId)
     ShowMessage(parent, ResourceString(stringId));
 }
 
+QString WithSystemReason(const QString& text, const QString& reason)
+{
+    if (reason.isEmpty())
+        return text;
+    return text + QStringLiteral("\n(%1)").arg(reason);
+}
+
 } // namespace tembrel

@@ -12,4 +12,8 @@ void ShowMessage(QWidget* parent, const QString& text);
 // The same with text `stringId` of the string table.
 void ShowMessage(QWidget* parent, int stringId);
 
+// `text` with the operating system's reason for the failure on a line of its own, so the
+// user learns what really went wrong; `text` alone when there is no reason.
+QString WithSystemReason(const QString& text, const QString& reason);
+
 } // namespace tembrel

@@ -32,15 +32,16 @@ QString WriteDisplayFile(const QString& path, const QString& text)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        int stringId = ids::AFX_IDP_FAILED_IO_ERROR_WRITE;
         if (file.error() == QFileDevice::PermissionsError)
-            return WithPath(ids::AFX_IDP_FAILED_ACCESS_WRITE, path);
-        if (!QFileInfo(path).absoluteDir().exists())
-            return WithPath(ids::AFX_IDP_FAILED_INVALID_PATH, path);
-        return WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path);
+            stringId = ids::AFX_IDP_FAILED_ACCESS_WRITE;
+        else if (!QFileInfo(path).absoluteDir().exists())
+            stringId = ids::AFX_IDP_FAILED_INVALID_PATH;
+        return WithSystemReason(WithPath(stringId, path), file.errorString());
     }
     const QByteArray bytes = ToGbk(WithCrlfLineBreaks(text));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path);
+        return WithSystemReason(WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path), file.errorString());
     return {};
 }
 

@@ -23,7 +23,7 @@ class CTembrelView;
 inline constexpr qint64 MaxOpenFileSize = 1048575;
 
 // Writes `text` (widget text, LF line breaks) as GBK with CR LF. An empty string on success,
-// else the message to show.
+// else the message to show, with the system's reason.
 QString WriteDisplayFile(const QString& path, const QString& text);
 
 // Reads a display file. Its text on success; otherwise nothing, with `error` set to the

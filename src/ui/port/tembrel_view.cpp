@@ -173,7 +173,7 @@ void CTembrelView::ShowMessage(int stringId, int osError)
 {
     QString text = ResourceString(stringId);
     if (osError != 0)
-        text += QStringLiteral("\n(%1)").arg(QString::fromLocal8Bit(std::strerror(osError)));
+        text = WithSystemReason(text, QString::fromLocal8Bit(std::strerror(osError)));
     // The main window outlives every port: a box parented there is never torn down under it.
     handover_->Run([this, text] { tembrel::ShowMessage(window(), text); });
 }

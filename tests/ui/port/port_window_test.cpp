@@ -26,7 +26,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace tembrel;
@@ -357,7 +360,21 @@ TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
     EXPECT_EQ(port->View().DisplayLength(), 0);
 }
 
-TEST_F(PortWindowTest, SaveThatFailsSaysSoAndChangesNothing)
+// The reason the system itself gives for creating `path`, or nothing when it can be created.
+std::optional<QString> SystemReasonForCreating(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(path).constData());
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Places no save can go, even for root: a folder that does not exist, a "folder" that is a
+// plain file, and a file system that takes no new files.
+TEST_F(PortWindowTest, SaveThatFailsSaysWhyAndChangesNothing)
 {
     CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
@@ -366,12 +383,22 @@ TEST_F(PortWindowTest, SaveThatFailsSaysSoAndChangesNothing)
     QFile notAFolder(dir.filePath("plain"));
     ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     notAFolder.close();
-    DialogScript script;
-    script.Then(ChooseFile(dir.filePath("plain/inside.txt")));
-    frame->Route(ID_FILE_SAVE);
-    ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty(); }));
-    EXPECT_TRUE(port->Document().PathName().isEmpty());
-    EXPECT_EQ(port->View().DisplayText(), QStringLiteral("\nkeep"));
+    const QString targets[] = {dir.filePath("missing/inside.txt"), dir.filePath("plain/inside.txt"),
+                               QStringLiteral("/sys/tembrel-save-test.txt")};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const std::optional<QString> reason = SystemReasonForCreating(target);
+        ASSERT_TRUE(reason.has_value()) << "the system lets this test create the file";
+        DialogScript script;
+        script.Then(ChooseFile(target));
+        frame->Route(ID_FILE_SAVE);
+        ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty(); }));
+        const QString message = script.messages.constFirst();
+        EXPECT_TRUE(message.contains(target)) << message.toStdString();
+        EXPECT_TRUE(message.contains(*reason)) << message.toStdString() << " lacks " << reason->toStdString();
+        EXPECT_TRUE(port->Document().PathName().isEmpty());
+        EXPECT_EQ(port->View().DisplayText(), QStringLiteral("\nkeep"));
+    }
 }
 
 } // namespace
