@@ -91,7 +91,7 @@ std::optional<GbkToTerminal> GbkToTerminal::Open(const std::string& terminalEnco
     std::string replacement;
     std::string_view mark = "\xEF\xBF\xBD"; // U+FFFD
     if (fromUtf8->Convert(mark, replacement) != 0)
-        replacement = "?";
+        replacement.assign(1, '?'); // not = "?": GCC 12 at -O3 warns falsely (-Wrestrict)
     return GbkToTerminal(std::move(*iconv), std::move(replacement));
 }
 

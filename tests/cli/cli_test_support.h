@@ -1,6 +1,7 @@
 #pragma once
-// What the tembrel-cli tests share: a wait for the child to have bound its port, the
-// hexadecimal form the display uses, a check of the datagrams that arrive, and stand-ins for the time stamps the display writes.
+// What the tembrel-cli tests share: a wait for the child to have bound its port, a send
+// port's arguments, the hexadecimal form the display uses, a check of the datagrams that
+// arrive, and stand-ins for the time stamps the display writes.
 
 #include "fixtures/cli_process.h"
 #include "fixtures/udp_socket.h"
@@ -21,6 +22,14 @@ namespace tembrel::test {
 inline bool WaitForReceivePort(CliProcess& cli, std::uint16_t port)
 {
     return WaitUntil([&] { return UdpPortBound(port) || !cli.Running(); }) && cli.Running();
+}
+
+// The arguments of a send port to 127.0.0.1:`port`, then `more`.
+inline std::vector<std::string> SendArgs(std::uint16_t port, std::vector<std::string> more)
+{
+    std::vector<std::string> args{"send", "--to", "127.0.0.1:" + std::to_string(port)};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 // The bytes as the display shows them in hexadecimal: "%02x " per byte.

@@ -17,13 +17,6 @@ using namespace std::string_literals;
 
 constexpr std::chrono::milliseconds EndLimit{5000};
 
-std::vector<std::string> SendArgs(std::uint16_t port, std::vector<std::string> more)
-{
-    std::vector<std::string> args{"send", "--to", "127.0.0.1:" + std::to_string(port)};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -1,0 +1,132 @@
+// How a tembrel-cli run ends, through the real binary: when the reader of its output leaves,
+// when its output cannot be written, when a stop signal comes right after the start, and
+// after a stdin line of megabytes.
+
+#include "cli/cli_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tembrel::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::chrono::milliseconds EndLimit{5000};
+
+// A receive port with "{port}" in its arguments gets a free port and a first datagram once it
+// is bound; any other kind starts showing by itself.
+struct ReaderCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool sendAfterLeaving; // a datagram after the reader has gone
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderLeaves : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderLeaves, EndsTheRunTheOrderlyWay)
+{
+    const ReaderCase& c = GetParam();
+    const std::uint16_t port = FreeUdpPort();
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+        if (arg == "{port}")
+            arg = std::to_string(port);
+    CliProcess cli(args);
+    UdpSocket sender;
+    if (args[0] == "receive") {
+        ASSERT_TRUE(WaitForReceivePort(cli, port)) << cli.Stderr();
+        sender.SendTo("\x01", port);
+    }
+    ASSERT_TRUE(cli.WaitForStdoutSize(1)) << cli.Stderr();
+    cli.CloseStdout();
+    if (c.sendAfterLeaving)
+        sender.SendTo("\x02", port);
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ReaderLeaves,
+    ::testing::Values(ReaderCase{"IdleReceivePort", {"receive", "--port", "{port}"}, false},
+                      ReaderCase{"ReceivePortThatGoesOnShowing", {"receive", "--port", "{port}"}, true},
+                      ReaderCase{"BusySendPort", {"send", "--to", "127.0.0.1:9", "--interval", "1"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// stdout on /dev/full: every write fails with ENOSPC.
+class FullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(FullOutput, EndsWithAMessageAndExit1)
+{
+    CliSetup setup;
+    setup.stdoutPath = "/dev/full";
+    CliProcess cli(GetParam(), setup);
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 1);
+    const std::string& err = cli.Stderr();
+    EXPECT_NE(err.find("tembrel-cli: cannot write to stdout"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FullOutput,
+                         ::testing::Values(std::vector<std::string>{"send", "--to", "127.0.0.1:9", "-i", "1"},
+                                           std::vector<std::string>{"--version"},
+                                           std::vector<std::string>{"--help"}));
+
+// A stop signal right after the start ends the run the orderly way: exit 0, never killed by
+// the signal. Either the parent left the signal blocked (it is delivered once the handler is
+// in place), or it comes the moment the handler is, while the port is still being set up.
+struct EarlySignalCase {
+    const char* name;
+    int signal;
+    bool blockedAtStart;
+};
+
+void PrintTo(const EarlySignalCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlySignal : public ::testing::TestWithParam<EarlySignalCase> {};
+
+TEST_P(EarlySignal, EndsTheRunWithExit0EveryTime)
+{
+    constexpr int Starts = 50; // the moment varies from start to start
+    const EarlySignalCase& c = GetParam();
+    CliSetup setup;
+    setup.stopSignalsBlocked = c.blockedAtStart;
+    for (int i = 0; i < Starts; ++i) {
+        CliProcess cli({"send", "--to", "127.0.0.1:9", "--single"}, setup);
+        if (!c.blockedAtStart) {
+            ASSERT_TRUE(WaitUntil([&] { return cli.Catches(c.signal) || !cli.Running(); })) << "start " << i;
+        }
+        cli.Signal(c.signal);
+        ASSERT_EQ(cli.WaitForExit(EndLimit), 0) << "start " << i << "; stderr: " << cli.Stderr();
+        ASSERT_EQ(cli.Stdout(), "") << "start " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EarlySignal,
+                         ::testing::Values(EarlySignalCase{"SigintBlockedAtStart", SIGINT, true},
+                                           EarlySignalCase{"SigtermBlockedAtStart", SIGTERM, true},
+                                           EarlySignalCase{"SigintAsSoonAsCaught", SIGINT, false},
+                                           EarlySignalCase{"SigtermAsSoonAsCaught", SIGTERM, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongStdinLine, IsSentCutToTheMessageLimitAndTheNextLineStillCounts)
+{
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Bind());
+    CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(listener.LocalPort()), "--single", "-x", "01"});
+    const std::string line = Repeat("5a", 4 * 1024 * 1024) + "\n"; // 8 MB
+    cli.WriteStdin(line);
+    cli.WriteStdin("\n");
+    ExpectDatagrams(listener, cli, {std::string(800, '\x5a'), "\x01"s});
+    cli.CloseStdin();
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
+}
+
+} // namespace
+} // namespace tembrel::test
