@@ -108,20 +108,22 @@ enum Kinds : unsigned {
 
 struct Parser;
 using Apply = bool (*)(Parser&, const std::string& value);
-constexpr bool Value = true;
-constexpr bool Flag = false;
+constexpr int Flag = no_argument;
+constexpr int Value = required_argument;
+constexpr int MaybeValue = optional_argument; // --opt or --opt=VALUE (Parser::valueGiven)
 
 struct OptionSpec {
     const char* name;
     char shortName; // 0: none
     unsigned kinds;
-    bool takesValue;
+    int value;      // Flag, Value or MaybeValue
     Apply apply;
 };
 
 struct Parser {
     CliOptions options;
     std::string flag; // the option being read, as the messages name it
+    bool valueGiven = false; // it came with a value
     std::optional<std::string> error;
     bool help = false, version = false;
     int messageCount = 0;
@@ -344,12 +346,11 @@ struct GetoptTables {
             if ((spec.kinds & kind) == 0)
                 continue;
             const int value = LongOptionBase + static_cast<int>(i);
-            longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument, nullptr, value});
+            longOptions.push_back({spec.name, spec.value, nullptr, value});
             byValue[value] = &spec;
             if (spec.shortName != 0) {
                 shortOptions += spec.shortName;
-                if (spec.takesValue)
-                    shortOptions += ':';
+                shortOptions += spec.value == Value ? ":" : spec.value == MaybeValue ? "::" : "";
                 byValue[spec.shortName] = &spec;
             }
         }
@@ -421,6 +422,7 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments)
         } else {
             const OptionSpec& spec = *tables.byValue.at(value);
             parser.flag = std::string("--") + spec.name;
+            parser.valueGiven = optarg != nullptr;
             spec.apply(parser, optarg != nullptr ? optarg : "");
         }
     }

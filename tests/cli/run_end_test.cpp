@@ -120,10 +120,11 @@ TEST(LongStdinLine, IsSentCutToTheMessageLimitAndTheNextLineStillCounts)
     UdpSocket listener;
     ASSERT_TRUE(listener.Bind());
     CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(listener.LocalPort()), "--single", "-x", "01"});
-    const std::string line = Repeat("5a", 4 * 1024 * 1024) + "\n"; // 8 MB
-    cli.WriteStdin(line);
+    cli.WriteStdin(Repeat("5a", 4 * 1024 * 1024) + "\n"); // 8 MB
+    ExpectDatagrams(listener, cli, {std::string(800, '\x5a')});
+    // Only now: a send asked for before the last one has gone is served by the same wake.
     cli.WriteStdin("\n");
-    ExpectDatagrams(listener, cli, {std::string(800, '\x5a'), "\x01"s});
+    ExpectDatagrams(listener, cli, {"\x01"s});
     cli.CloseStdin();
     EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
 }
