@@ -1,6 +1,11 @@
 # The two commands of the README, and a few helpers. Each installs what it needs first.
+# Programs for users are built without tests and without -Werror; the test and benchmark builds
+# (and CI, with WERROR=ON) treat warnings as errors.
 JOBS    ?= $(shell nproc)
+WERROR  ?= OFF
 CMAKE   := cmake -G Ninja -Wno-dev
+PROGRAMS := -DBUILD_TESTING=OFF -DTEMBREL_WERROR=$(WERROR)
+CHECKED := -DBUILD_TESTING=ON -DTEMBREL_WERROR=ON
 ASAN    := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 TSAN    := -fsanitize=thread -fno-omit-frame-pointer
 
@@ -10,7 +15,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(PROGRAMS)
 	cmake --build build/release -j $(JOBS)
 
 run: build
@@ -19,19 +24,21 @@ run: build
 test: test-asan test-tsan
 
 test-asan: deps
-	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(ASAN)"
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DCMAKE_CXX_FLAGS="$(ASAN)"
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	$(CMAKE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTEMBREL_WITH_UI=OFF -DCMAKE_CXX_FLAGS="$(TSAN)"
+	$(CMAKE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DTEMBREL_WITH_UI=OFF \
+	  -DCMAKE_CXX_FLAGS="$(TSAN)"
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -L 'engine|transport'
 
 bench: deps
-	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTEMBREL_WITH_UI=OFF -DTEMBREL_WITH_BENCH=ON
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTEMBREL_WERROR=ON \
+	  -DTEMBREL_WITH_UI=OFF -DTEMBREL_WITH_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	bench/run-all build/bench
 
@@ -39,7 +46,7 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen build/release/src/ui/screenshots/tembrel-screenshots build/screenshots
 
 package: deps
-	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release $(PROGRAMS)
 	cmake --build build/package -j $(JOBS) --target tembrel tembrel-cli tembrel-icons
 	cd build/package && cpack
 

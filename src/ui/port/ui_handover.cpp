@@ -57,7 +57,8 @@ bool UiHandover::Run(std::function<void()> call)
             self->finished_.notify_all();
         }
     };
-    auto signal = std::make_shared<Signal>(shared_from_this(), completion);
+    // Braces, not make_shared: clang 14 does not build aggregates from parentheses.
+    auto signal = std::shared_ptr<Signal>(new Signal{shared_from_this(), completion});
     // The queued call holds the only reference: the signal goes out when the call is done.
     Queue([signal = std::move(signal), call = std::move(call)] {
         call();
