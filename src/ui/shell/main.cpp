@@ -3,8 +3,37 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: tembrel [--help | --version] [Qt options]\n"
+    "\n"
+    "The tembrel desktop program: UDP receive, UDP send and serial ports, each in a\n"
+    "window of its own, opened from the menu. tembrel-cli runs a port without a window.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Qt's own options are accepted as well, e.g. -platform offscreen, -style fusion.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before Qt starts, so neither needs a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tembrel %s\n", TEMBREL_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     QApplication application(argc, argv);
     tembrel::CTembrelApp app;
     if (!app.InitInstance())
