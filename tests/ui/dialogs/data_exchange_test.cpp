@@ -42,9 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"\n5", std::nullopt}, IntegerCase{"5\n", std::nullopt},
                     IntegerCase{"2147483647", 2147483647}, IntegerCase{"99999999999", 2147483647},
                     IntegerCase{"-99999999999", -2147483647 - 1},
-                    // Only 31 bytes are read: what follows them is never seen.
-                    IntegerCase{"7" + std::string(30, ' ') + "x", 7},
-                    IntegerCase{"7" + std::string(29, ' ') + "x", std::nullopt},
+                    // Only 31 bytes are read: what follows them is never seen. (Appended, not
+                    // "7" + string: GCC 12 at -O3 warns falsely, -Wrestrict, on that insert.)
+                    IntegerCase{std::string("7").append(30, ' ') + "x", 7},
+                    IntegerCase{std::string("7").append(29, ' ') + "x", std::nullopt},
                     IntegerCase{std::string(31, ' ') + "5", std::nullopt},
                     IntegerCase{std::string(30, ' ') + "5", 5},
                     IntegerCase{std::string(31, '1') + "x", 2147483647}));
