@@ -45,10 +45,18 @@ bench: deps
 screenshots: build
 	QT_QPA_PLATFORM=offscreen build/release/src/ui/screenshots/tembrel-screenshots build/screenshots
 
+# Built with Debian's hardening flags, then judged as Debian judges a package.
+package: export DEB_BUILD_MAINT_OPTIONS := hardening=+all
 package: deps
-	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release $(PROGRAMS)
-	cmake --build build/package -j $(JOBS) --target tembrel tembrel-cli tembrel-icons
+	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release $(PROGRAMS) \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/package -j $(JOBS) --target tembrel tembrel-cli tembrel-package-files
+	rm -f build/package/*.deb
 	cd build/package && cpack
+	desktop-file-validate packaging/org.example.tembrel.desktop
+	appstreamcli validate --no-net packaging/org.example.tembrel.metainfo.xml
+	lintian --fail-on error --display-info build/package/*.deb
 
 clean:
 	rm -rf build
