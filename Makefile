@@ -51,7 +51,7 @@ package: deps
 	$(CMAKE) -S . -B build/package -DCMAKE_BUILD_TYPE=Release $(PROGRAMS) \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build build/package -j $(JOBS) --target tembrel tembrel-cli tembrel-package-files
+	cmake --build build/package -j $(JOBS)
 	rm -f build/package/*.deb
 	cd build/package && cpack
 	desktop-file-validate packaging/org.example.tembrel.desktop
