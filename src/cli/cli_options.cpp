@@ -5,6 +5,7 @@
 #include "engine/engine_limits.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <getopt.h>
 #include <map>
@@ -80,6 +81,21 @@ Ending
   Ctrl+C (SIGINT) or SIGTERM ends at once, the orderly way. So does the reader
   of stdout going away (the end of "| head").
 
+Counting and recording
+  --stats[=S]           on exit, one line on stderr with the port's counts:
+                        "tembrel-cli: stats received=N sent=N shown=N
+                        dropped_display=N dropped_oversize=N dropped_kernel=N
+                        captured=N dropped_capture=N"; with S, also every S seconds.
+                        shown counts what reached the display, the messages that
+                        the rules hide included; received + sent = shown +
+                        dropped_display + dropped_oversize, and a sender of N
+                        datagrams sees N = dropped_kernel + received
+  --capture FILE        record every message received or sent to FILE in pcapng
+                        (Wireshark, tshark), with µs arrival times
+  --log FILE            record every message to FILE as text, one CRLF line each,
+                        in the display's format with the time in milliseconds
+                        (one of --capture and --log)
+
 Output
   default               one message per line (line breaks as LF), converted to
                         the terminal's encoding
@@ -148,16 +164,26 @@ struct Parser {
         return true;
     }
 
-    bool Seconds(const std::string& text)
+    bool Seconds(const std::string& text, double least, std::optional<double>& into)
     {
         constexpr double Most = 1e9; // about 31 years: far beyond any run, well inside the clock
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+        if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < least ||
             value > Most)
-            return Fail(flag + ": '" + text + "' is not a number of seconds from 0 to 1000000000");
-        options.seconds = value;
+        {
+            char range[64];
+            std::snprintf(range, sizeof range, " is not a number of seconds from %g to %g", least, Most);
+            return Fail(flag + ": '" + text + "'" + range);
+        }
+        into = value;
         return true;
+    }
+
+    bool Stats(const std::string& text)
+    {
+        options.stats = true;
+        return !valueGiven || Seconds(text, MinimumStatsInterval, options.statsEvery);
     }
 
     bool Address(const std::string& text, std::uint32_t& into)
@@ -224,6 +250,16 @@ struct Parser {
         (rule == 1 ? d.rule1Action : d.rule2Action) = action;
         (rule == 1 ? d.rule1Comparison : d.rule2Comparison) = comparison;
         (rule == 1 ? d.rule1Length : d.rule2Length) = length;
+        return true;
+    }
+
+    bool Record(CaptureFormat format, const std::string& path)
+    {
+        if (options.recording)
+            return Fail("--capture and --log exclude each other, and each is given once");
+        if (path.empty())
+            return Fail(flag + " needs a file name");
+        options.recording = Recording{format, path};
         return true;
     }
 
@@ -323,7 +359,10 @@ const OptionSpec Options[] = {
     {"rule2", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 2); }},
     {"rule3", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 3); }},
     {"count", 'c', Ports, Value, [](Parser& p, Text v) { return p.Number(v, 1L, 1'000'000'000L, p.options.count.emplace()); }},
-    {"seconds", 's', Ports, Value, [](Parser& p, Text v) { return p.Seconds(v); }},
+    {"seconds", 's', Ports, Value, [](Parser& p, Text v) { return p.Seconds(v, 0, p.options.seconds); }},
+    {"stats", 0, Ports, MaybeValue, [](Parser& p, Text v) { return p.Stats(v); }},
+    {"capture", 0, Ports, Value, [](Parser& p, Text v) { return p.Record(CaptureFormat::Pcapng, v); }},
+    {"log", 0, Ports, Value, [](Parser& p, Text v) { return p.Record(CaptureFormat::TextLog, v); }},
     {"raw", 'r', Ports, Flag, [](Parser& p, Text) { return p.options.raw = true; }},
     {"encoding", 'e', Ports, Value, [](Parser& p, Text v) {
          p.options.encoding = v;

@@ -1,6 +1,7 @@
 #pragma once
 // tembrel-cli's command line: which port to run and how to show it.
 
+#include "engine/capture_writer.h"
 #include "engine/display_settings.h"
 #include "engine/port_settings.h"
 
@@ -12,6 +13,14 @@
 
 namespace tembrel::cli {
 
+// A file that records every message of the port.
+struct Recording {
+    CaptureFormat format = CaptureFormat::Pcapng;
+    std::string path;
+};
+
+inline constexpr double MinimumStatsInterval = 0.01; // seconds
+
 struct CliOptions {
     PortKind kind = PortKind::UdpReceive;
     PortSettings port;            // stored messages already in GBK
@@ -22,6 +31,9 @@ struct CliOptions {
     bool single = false;          // one send per stdin line instead of cycling
     std::optional<long> count;    // end after this many counted messages
     std::optional<double> seconds;
+    bool stats = false;                  // the counts on stderr at the end
+    std::optional<double> statsEvery;    // and every so many seconds
+    std::optional<Recording> recording;
     std::string encoding;         // the terminal's, as iconv names it
 };
 

@@ -1,5 +1,6 @@
 #include "cli/console_window.h"
 
+#include "cli/stats_line.h"
 #include "engine/port_engine.h"
 #include "engine/window_messages.h"
 #include "res/string_table.h"
@@ -185,6 +186,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     Clock::time_point endAt = Never;
     if (limits.duration)
         endAt = started + *limits.duration;
+    Clock::time_point statsDue = Never;
+    if (limits.statsEvery)
+        statsDue = started + *limits.statsEvery;
     bool stdinOpen = limits.linesFromStdin;
     std::string stdinPending;
     long counted = 0;
@@ -214,7 +218,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
 
     for (;;) {
         const auto now = Clock::now();
-        const Clock::time_point due = timerInterval_ ? std::min(endAt, timerDue_) : endAt;
+        const Clock::time_point due = std::min(timerInterval_ ? std::min(endAt, timerDue_) : endAt, statsDue);
         // To the nanosecond: a wait rounded up to whole milliseconds overshoots a 1 ms timer
         // by up to a whole interval, which the stall rule below then counts as a lost tick.
         timespec timeout{};
@@ -289,9 +293,21 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             if (timerDue_ <= after)
                 timerDue_ = after + *timerInterval_;
         }
+        if (after >= statsDue) {
+            WriteStats(engine.Counters().Read());
+            statsDue += *limits.statsEvery;
+            if (statsDue <= after)
+                statsDue = after + *limits.statsEvery;
+        }
         if (after >= endAt)
             close();
     }
+}
+
+void WriteStats(const PortCounts& counts)
+{
+    const std::string line = StatsLine(counts);
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 } // namespace tembrel::cli

@@ -26,6 +26,7 @@ struct RunLimits {
     std::optional<std::chrono::nanoseconds> duration;
     bool linesFromStdin = false;                   // one send per stdin line
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
+    std::optional<std::chrono::nanoseconds> statsEvery; // the port's counts on stderr
 };
 
 // How a run ended.

@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
+#include "cli/stats_line.h"
 #include "engine/local_address.h"
 #include "engine/port_engine.h"
 
@@ -11,27 +12,48 @@
 
 namespace {
 
+std::chrono::nanoseconds Nanoseconds(double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+}
+
 int RunPort(const tembrel::cli::CliOptions& options)
 {
     using namespace tembrel;
     const std::uint32_t localAddress = options.localAddress.value_or(ParseHostOrderAddress(FindLocalIpText()));
     cli::ConsoleWindow window(STDOUT_FILENO, options.raw, options.encoding);
 
-    PortEngine engine(options.kind, window, localAddress);
-    engine.SetDisplaySettings(options.display);
-    engine.ApplySettings(true, options.port, options.line);
-
     cli::RunLimits limits;
     limits.count = options.count;
     if (options.seconds)
-        limits.duration = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(*options.seconds));
+        limits.duration = Nanoseconds(*options.seconds);
+    if (options.statsEvery)
+        limits.statsEvery = Nanoseconds(*options.statsEvery);
     limits.linesFromStdin = options.single && options.kind != PortKind::UdpReceive;
     limits.quickSendFormat = options.port.messages[0].format;
-    if (options.kind != PortKind::UdpReceive && !options.single)
-        engine.SendCommand(); // start cycling at once
 
-    return window.Run(engine, limits) == cli::RunEnd::Done ? cli::ExitOk : cli::ExitPortFailed;
+    std::shared_ptr<const PortCounters> counters;
+    cli::RunEnd end = cli::RunEnd::Done;
+    {
+        PortEngine engine(options.kind, window, localAddress);
+        counters = engine.SharedCounters();
+        engine.SetDisplaySettings(options.display);
+        if (options.recording) {
+            try {
+                engine.StartCapture(options.recording->path, options.recording->format);
+            } catch (const CaptureFileError& failure) {
+                std::fprintf(stderr, "tembrel-cli: cannot record: %s\n", failure.what());
+                return cli::ExitPortFailed;
+            }
+        }
+        engine.ApplySettings(true, options.port, options.line);
+        if (options.kind != PortKind::UdpReceive && !options.single)
+            engine.SendCommand(); // start cycling at once
+        end = window.Run(engine, limits);
+    } // the port's threads have ended and its recording is written
+    if (options.stats)
+        cli::WriteStats(counters->Read());
+    return end == cli::RunEnd::Done ? cli::ExitOk : cli::ExitPortFailed;
 }
 
 // Writes `text` to stdout; a failed write is told on stderr and fails the program.

@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED))},
         ExitCase{"UnknownOption", {"receive", "--nope"}, 2, "--nope"},
         ExitCase{"BadNumber", {"receive", "--seconds", "nan"}, 2, "nan"},
-        ExitCase{"NoKind", {}, 2, "no port kind"}),
+        ExitCase{"NoKind", {}, 2, "no port kind"},
+        ExitCase{"StatsIntervalNotANumber", {"receive", "--stats=soon"}, 2, "soon"},
+        ExitCase{"StatsIntervalZero", {"receive", "--stats=0"}, 2, "--stats"},
+        ExitCase{"CaptureAndLogTogether", {"receive", "--capture", "a.pcapng", "--log", "a.txt"}, 2, "exclude"},
+        ExitCase{"CaptureFileCannotBeCreated", {"receive", "--port", "0", "--capture", "/nonexistent-folder/a.pcapng"},
+                 1, "/nonexistent-folder/a.pcapng: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
