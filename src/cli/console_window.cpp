@@ -202,15 +202,16 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     // The output is watched for its reader leaving (a pipe's reader shows as an error on the
     // writing end), so an idle port also ends once "| head" has gone.
     bool watchOutput = true;
+    bool outputEnded = false;
     bool outputFailed = false;
     const auto checkOutput = [&] {
-        if (!watchOutput || output_.Error() == 0)
+        if (outputEnded || output_.Error() == 0)
             return;
+        outputEnded = true;
         watchOutput = false;
         if (output_.Error() != EPIPE) {
             outputFailed = true;
-            const std::string text =
-                std::string("tembrel-cli: cannot write to stdout (") + std::strerror(output_.Error()) + ")\n";
+            const std::string text = OutputFailedText(output_.Error());
             [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
         }
         close();
@@ -245,8 +246,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         }
         if (fds[3].revents & POLLNVAL) // no output to watch; a write will tell
             watchOutput = false;
-        else if (fds[3].revents & (POLLERR | POLLHUP)) {
+        else if (fds[3].revents & (POLLERR | POLLHUP)) { // the reader has gone
             watchOutput = false;
+            outputEnded = true;
             close();
         }
         Drain(wakePipe_[0]);

@@ -1,6 +1,7 @@
 #include "cli/line_output.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace tembrel::cli {
@@ -63,6 +64,11 @@ void LineOutput::Finish()
     if (started_ || !rest.empty())
         rest += '\n';
     Emit(rest);
+}
+
+std::string OutputFailedText(int osError)
+{
+    return std::string("tembrel-cli: cannot write to stdout (") + std::strerror(osError) + ")\n";
 }
 
 } // namespace tembrel::cli

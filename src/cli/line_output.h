@@ -35,4 +35,7 @@ private:
     int error_ = 0;
 };
 
+// The message for stdout that cannot be written, with the system's reason.
+std::string OutputFailedText(int osError);
+
 } // namespace tembrel::cli

@@ -2,12 +2,15 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
+#include "cli/line_output.h"
 #include "cli/stats_line.h"
 #include "engine/local_address.h"
 #include "engine/port_engine.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -56,12 +59,27 @@ int RunPort(const tembrel::cli::CliOptions& options)
     return end == cli::RunEnd::Done ? cli::ExitOk : cli::ExitPortFailed;
 }
 
+// A standard stream that was closed keeps its number taken, so that no pipe or socket of ours
+// gets it: opened the wrong way round, a use of it still fails as it would have.
+void HoldClosedStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 // Writes `text` to stdout; a failed write is told on stderr and fails the program.
 int Print(const char* text)
 {
     if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
         return tembrel::cli::ExitOk;
-    std::perror("tembrel-cli: cannot write to stdout");
+    std::fputs(tembrel::cli::OutputFailedText(errno).c_str(), stderr);
     return tembrel::cli::ExitPortFailed;
 }
 
@@ -70,6 +88,7 @@ int Print(const char* text)
 int main(int argc, char** argv)
 {
     using namespace tembrel::cli;
+    HoldClosedStandardStreams();
     InstallStopSignals(); // before anything that takes time: a stop is then never lost
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C"); // numbers are written with a point, whatever the locale

@@ -59,24 +59,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderCase{"BusySendPort", {"send", "--to", "127.0.0.1:9", "--interval", "1"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// stdout on /dev/full: every write fails with ENOSPC.
-class FullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
+// stdout that cannot be written: on /dev/full every write fails with ENOSPC; a closed one
+// fails with EBADF.
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool closed; // else /dev/full
+};
 
-TEST_P(FullOutput, EndsWithAMessageAndExit1)
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(UnwritableOutput, EndsWithAMessageAndExit1)
 {
     CliSetup setup;
-    setup.stdoutPath = "/dev/full";
-    CliProcess cli(GetParam(), setup);
+    setup.stdoutClosed = GetParam().closed;
+    setup.stdoutPath = GetParam().closed ? "" : "/dev/full";
+    CliProcess cli(GetParam().args, setup);
     EXPECT_EQ(cli.WaitForExit(EndLimit), 1);
-    const std::string& err = cli.Stderr();
-    EXPECT_NE(err.find("tembrel-cli: cannot write to stdout"), std::string::npos) << err;
-    EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+    const std::string reason = std::strerror(GetParam().closed ? EBADF : ENOSPC);
+    EXPECT_EQ(cli.Stderr(), "tembrel-cli: cannot write to stdout (" + reason + ")\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, FullOutput,
-                         ::testing::Values(std::vector<std::string>{"send", "--to", "127.0.0.1:9", "-i", "1"},
-                                           std::vector<std::string>{"--version"},
-                                           std::vector<std::string>{"--help"}));
+INSTANTIATE_TEST_SUITE_P(
+    Writers, UnwritableOutput,
+    ::testing::Values(OutputCase{"FullWhileSending", {"send", "--to", "127.0.0.1:9", "-i", "1"}, false},
+                      OutputCase{"FullVersion", {"--version"}, false},
+                      OutputCase{"FullHelp", {"--help"}, false},
+                      OutputCase{"ClosedWhileSending", {"send", "--to", "127.0.0.1:9", "-i", "1"}, true},
+                      OutputCase{"ClosedVersion", {"-V"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A stop signal right after the start ends the run the orderly way: exit 0, never killed by
 // the signal. Either the parent left the signal blocked (it is delivered once the handler is
