@@ -133,7 +133,7 @@ TEST(LongStdinLine, IsSentCutToTheMessageLimitAndTheNextLineStillCounts)
     UdpSocket listener;
     ASSERT_TRUE(listener.Bind());
     CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(listener.LocalPort()), "--single", "-x", "01"});
-    cli.WriteStdin(Repeat("5a", 4 * 1024 * 1024) + "\n"); // 8 MB
+    cli.WriteStdin(Repeat("5a", 1024 * 1024) + "\n"); // 2 MB
     ExpectDatagrams(listener, cli, {std::string(800, '\x5a')});
     // Only now: a send asked for before the last one has gone is served by the same wake.
     cli.WriteStdin("\n");
