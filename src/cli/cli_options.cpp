@@ -128,7 +128,7 @@ constexpr int Flag = no_argument;
 constexpr int Value = required_argument;
 constexpr int MaybeValue = optional_argument; // --opt or --opt=VALUE (Parser::valueGiven)
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     char shortName; // 0: none
     unsigned kinds;
@@ -312,7 +312,7 @@ struct Parser {
 using Text = const std::string&;
 
 // Every option, one line each. An option may appear twice with different kinds and meanings.
-const OptionSpec Options[] = {
+const OptionEntry Options[] = {
     {"help", 'h', Anywhere, Flag, [](Parser& p, Text) { return p.help = true; }},
     {"version", 'V', Anywhere, Flag, [](Parser& p, Text) { return p.version = true; }},
     // receive
@@ -376,21 +376,21 @@ constexpr int LongOptionBase = 256; // getopt_long's value of a long option: thi
 struct GetoptTables {
     std::string shortOptions = "+:"; // stop at the first operand; report a missing value as ':'
     std::vector<option> longOptions;
-    std::map<int, const OptionSpec*> byValue;
+    std::map<int, const OptionEntry*> byValue;
 
     explicit GetoptTables(unsigned kind)
     {
         for (std::size_t i = 0; i < std::size(Options); ++i) {
-            const OptionSpec& spec = Options[i];
-            if ((spec.kinds & kind) == 0)
+            const OptionEntry& entry = Options[i];
+            if ((entry.kinds & kind) == 0)
                 continue;
             const int value = LongOptionBase + static_cast<int>(i);
-            longOptions.push_back({spec.name, spec.value, nullptr, value});
-            byValue[value] = &spec;
-            if (spec.shortName != 0) {
-                shortOptions += spec.shortName;
-                shortOptions += spec.value == Value ? ":" : spec.value == MaybeValue ? "::" : "";
-                byValue[spec.shortName] = &spec;
+            longOptions.push_back({entry.name, entry.value, nullptr, value});
+            byValue[value] = &entry;
+            if (entry.shortName != 0) {
+                shortOptions += entry.shortName;
+                shortOptions += entry.value == Value ? ":" : entry.value == MaybeValue ? "::" : "";
+                byValue[entry.shortName] = &entry;
             }
         }
         longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -459,10 +459,10 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments)
         } else if (value == ':') {
             parser.Fail(tables.Name(optopt) + " needs a value");
         } else {
-            const OptionSpec& spec = *tables.byValue.at(value);
-            parser.flag = std::string("--") + spec.name;
+            const OptionEntry& entry = *tables.byValue.at(value);
+            parser.flag = std::string("--") + entry.name;
             parser.valueGiven = optarg != nullptr;
-            spec.apply(parser, optarg != nullptr ? optarg : "");
+            entry.apply(parser, optarg != nullptr ? optarg : "");
         }
     }
     if (parser.error)
