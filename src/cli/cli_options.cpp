@@ -70,8 +70,8 @@ Display
 Text encoding
   Message texts and stdin lines are written in the terminal's encoding (the
   locale's; UTF-8 in the C or POSIX locale) and sent in GBK, the encoding of
-  the port's display; in line mode the display is converted back. A text that
-  has no GBK form is refused.
+  the port's display; in line mode the display is converted back, and so are
+  the port's messages on stderr. A text that has no GBK form is refused.
   -e, --encoding NAME   the terminal's encoding instead of the locale's, as
                         iconv names it (iconv -l), e.g. UTF-8, GB18030, GBK
 

@@ -59,7 +59,8 @@ void InstallStopSignals()
 }
 
 ConsoleWindow::ConsoleWindow(int outputFd, bool raw, const std::string& encoding)
-    : outputFd_(outputFd), output_(outputFd, raw, GbkToTerminal::Open(encoding)), stdinToGbk_(TextToGbk::Open(encoding))
+    : outputFd_(outputFd), encoding_(encoding), output_(outputFd, raw, GbkToTerminal::Open(encoding)),
+      stdinToGbk_(TextToGbk::Open(encoding))
 {
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe_[0] = wakePipe_[1] = -1;
@@ -104,7 +105,7 @@ void ConsoleWindow::AppendSeparated(std::string_view text)
 void ConsoleWindow::ShowMessage(int stringId, int osError)
 {
     std::string text = "tembrel-cli: ";
-    text += LoadResourceString(stringId);
+    text += Utf8ForTerminal(LoadResourceString(stringId), encoding_);
     if (osError != 0) {
         text += " (";
         text += std::strerror(osError);

@@ -62,6 +62,7 @@ private:
     void SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line);
 
     int outputFd_;
+    std::string encoding_; // the terminal's
     LineOutput output_;
     std::optional<TextToGbk> stdinToGbk_;
     long stdinLines_ = 0;

@@ -126,4 +126,18 @@ std::string GbkToTerminal::Finish()
     return replacement_;
 }
 
+std::string Utf8ForTerminal(std::string_view text, const std::string& terminalEncoding)
+{
+    if (terminalEncoding == "UTF-8")
+        return std::string(text);
+    auto toGbk = TextToGbk::Open("UTF-8");
+    auto toTerminal = GbkToTerminal::Open(terminalEncoding);
+    if (!toGbk || !toTerminal)
+        return std::string(text);
+    const TextToGbk::Result gbk = toGbk->Convert(text);
+    if (gbk.failAt)
+        return std::string(text);
+    return toTerminal->Convert(gbk.text) + toTerminal->Finish();
+}
+
 } // namespace tembrel::cli

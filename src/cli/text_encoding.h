@@ -78,4 +78,8 @@ private:
     std::string held_; // the start of a character whose end is in the next chunk
 };
 
+// The program's own texts (UTF-8, the string table's Chinese included) in the terminal's
+// encoding, through GBK, which holds every one of them; as they are where that fails.
+std::string Utf8ForTerminal(std::string_view text, const std::string& terminalEncoding);
+
 } // namespace tembrel::cli

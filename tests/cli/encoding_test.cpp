@@ -4,10 +4,13 @@
 // The locale is set in the child's environment: C.UTF-8 is always there on Debian.
 
 #include "cli/cli_test_support.h"
+#include "cli/text_encoding.h"
+#include "res/string_table.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "?!\nend\n"},
         DisplayCase{"RawKeepsTheBytes", Utf8Locale, {"--raw"}, {"\xd6\xd0\xff"s, "end"s}, "\r\n\xd6\xd0\xff\r\nend"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The port's own messages on stderr come in the terminal's encoding too.
+class PortMessage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PortMessage, IsInTheTerminalsEncoding)
+{
+    UdpSocket holder;
+    ASSERT_TRUE(holder.Bind(0, INADDR_ANY));
+    CliProcess cli({"receive", "--port", std::to_string(holder.LocalPort()), "--encoding", GetParam()},
+                   InLocale(Utf8Locale));
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 1);
+    auto toGbk = cli::TextToGbk::Open("UTF-8");
+    ASSERT_TRUE(toGbk);
+    const std::string utf8(LoadResourceString(ids::IDS_RECEIVE_SOCKET_FAILED));
+    const std::string text = GetParam() == "GBK" ? toGbk->Convert(utf8).text : utf8;
+    ASSERT_NE(text, "");
+    EXPECT_EQ(cli.Stderr(), "tembrel-cli: " + text + " (" + std::strerror(EADDRINUSE) + ")\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, PortMessage, ::testing::Values("UTF-8", "GBK"),
+                         [](const auto& info) { return info.param == "GBK" ? "Gbk"s : "Utf8"s; });
 
 } // namespace
 } // namespace tembrel::test
