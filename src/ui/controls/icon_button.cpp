@@ -48,6 +48,7 @@ bool CIconButton::SetIcon(int iconId, int width, int height)
 {
     icon = ResourceIcon(iconId);
     iconSize = icon.isNull() ? QSize() : QSize(width, height);
+    updateGeometry();
     update();
     return !icon.isNull();
 }

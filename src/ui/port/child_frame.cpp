@@ -213,6 +213,11 @@ void CChildFrame::BuildDockingBars()
     connect(quickSendDlg, &CQuickSendDlg::quickSend, this, &CChildFrame::OnQuickSend);
     quickSendBar = makeBar(ids::IDS_QUICK_SEND_BAR_TITLE, quickSendDlg, Qt::BottomDockWidgetArea);
     separatedDlg = new CSeparatedSendDlg;
+    // Sent and received messages read alike: the display's font, taken as set, since a font
+    // that only inherits would give way to the pane's template font.
+    QFont displayFont = view_->font();
+    displayFont.setResolveMask(QFont::AllPropertiesResolved);
+    separatedDlg->TextEdit()->setFont(displayFont);
     separatedBar = makeBar(ids::IDS_SEPARATED_BAR_TITLE, separatedDlg, Qt::LeftDockWidgetArea);
 
     const PortKind kind = settings.portKind;

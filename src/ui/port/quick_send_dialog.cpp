@@ -5,11 +5,11 @@
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/icon_button.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QResizeEvent>
 
 namespace tembrel {
 namespace {
@@ -17,6 +17,12 @@ namespace {
 constexpr int kSendNowIconSize = 16;
 constexpr int kAsciiButton = 0;  // ids inside the radio group, in template order
 constexpr int kHexButton = 1;
+
+// Spacing of the template, in dialog units: around the bar, between neighbouring controls,
+// and between the edit and the controls at its right.
+constexpr int kMarginUnits = 2;
+constexpr int kGapUnits = 2;
+constexpr int kEditGapUnits = 4;
 
 } // namespace
 
@@ -29,16 +35,10 @@ CQuickSendDlg::CQuickSendDlg(QWidget* parent)
     , enterSendsBox_(form_.Get<QCheckBox>(ids::IDC_QUICK_SEND_ON_ENTER))
     , templateSize_(size())
 {
-    // The form fixes the template's size; the bar may grow, but not below it.
-    setMinimumSize(templateSize_);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    for (const ControlTemplate& control : form_.Template().controls)
-        if (QWidget* widget = form_.Control(control.id))
-            templateGeometry_[widget] = widget->geometry();
-
+    sendNow_->SetIcon(IDI_SEND_NOW, kSendNowIconSize, kSendNowIconSize);
+    LayOut();
     formatGroup_->button(kAsciiButton)->setChecked(true);
     enterSendsBox_->setChecked(true);
-    sendNow_->SetIcon(IDI_SEND_NOW, kSendNowIconSize, kSendNowIconSize);
 
     connect(sendNow_, &QPushButton::clicked, this, &CQuickSendDlg::OnSendNow);
     connect(textEdit_, &QPlainTextEdit::textChanged, this, &CQuickSendDlg::OnTextChanged);
@@ -59,14 +59,59 @@ int CQuickSendDlg::enterSends() const
     return enterSendsBox_->isChecked() ? 1 : 0;
 }
 
+void CQuickSendDlg::LayOut()
+{
+    // The template's places hold for the template's font; a wider substitute would make the
+    // controls overlap there. A layout keeps the template's order and spacing, gives every
+    // control at least its template size and at least the room its text needs, and lets only
+    // the edit grow: the other controls keep their distance from the right and bottom edges.
+    const DialogBaseUnits& units = form_.Units();
+    QWidget* ascii = formatGroup_->button(kAsciiButton);
+    QWidget* hex = formatGroup_->button(kHexButton);
+    for (QWidget* control : {ascii, hex, static_cast<QWidget*>(sendNow_), static_cast<QWidget*>(enterSendsBox_)}) {
+        control->setMinimumSize(control->size().expandedTo(control->sizeHint()));
+        control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    textEdit_->setMinimumSize(textEdit_->size());
+
+    const int gap = units.ToPixelsX(kGapUnits);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->setSpacing(gap);
+    formatRow->addWidget(ascii);
+    formatRow->addWidget(hex);
+    formatRow->addStretch(1);
+    auto* sendRow = new QHBoxLayout;
+    sendRow->setSpacing(gap);
+    sendRow->addWidget(sendNow_);
+    sendRow->addWidget(enterSendsBox_);
+    auto* choices = new QVBoxLayout;
+    choices->setSpacing(units.ToPixelsY(kGapUnits));
+    choices->addStretch(1);
+    choices->addLayout(formatRow);
+    choices->addLayout(sendRow);
+
+    auto* bar = new QHBoxLayout(this);
+    const int marginX = units.ToPixelsX(kMarginUnits);
+    const int marginY = units.ToPixelsY(kMarginUnits);
+    bar->setContentsMargins(marginX, marginY, marginX, marginY);
+    bar->setSpacing(units.ToPixelsX(kEditGapUnits));
+    bar->addWidget(textEdit_, 1);
+    bar->addLayout(choices);
+
+    // The form fixed the template's size; the bar now takes what its layout needs, and more.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(minimumSizeHint());
+}
+
 QSize CQuickSendDlg::sizeHint() const
 {
-    return templateSize_;
+    return minimumSizeHint();
 }
 
 QSize CQuickSendDlg::minimumSizeHint() const
 {
-    return templateSize_;
+    return layout()->minimumSize().expandedTo(templateSize_);
 }
 
 void CQuickSendDlg::OnSendNow()
@@ -99,20 +144,6 @@ void CQuickSendDlg::OnTextChanged()
     }
     OnSendNow();
     lastText_ = sendText();
-}
-
-void CQuickSendDlg::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The edit grows with the bar; every other control keeps its distance from the right and
-    // bottom edges.
-    const QSize grown = size() - templateSize_;
-    for (const auto& [widget, place] : templateGeometry_) {
-        if (widget == textEdit_)
-            widget->setGeometry(place.adjusted(0, 0, grown.width(), grown.height()));
-        else
-            widget->setGeometry(place.translated(grown.width(), grown.height()));
-    }
 }
 
 } // namespace tembrel

@@ -1,6 +1,7 @@
 #pragma once
 // The client of the quick-send bar (template 196): a multi-line edit that grows with the bar,
-// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效". The text goes to the port window
+// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效". Its minimum size is the smallest
+// that shows every control whole, none over another. The text goes to the port window
 // that owns the bar through quickSend(), wherever the bar is docked or floating.
 //
 // Wiring (port window, user-interface thread):
@@ -14,8 +15,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
-
-#include <map>
 
 class QButtonGroup;
 class QCheckBox;
@@ -41,7 +40,8 @@ public:
     QPlainTextEdit* TextEdit() const { return textEdit_; }
     CIconButton* SendNowButton() const { return sendNow_; }
 
-    // The template's size: the smallest the bar lays out without overlapping controls.
+    // The template's size, or more where the texts need more room: the smallest size at
+    // which every control shows whole and none overlaps another.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -58,17 +58,15 @@ signals:
     // `gbkText`: the message bytes, never empty; hex is true for "16进制".
     void quickSend(bool hex, QByteArray gbkText);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
+    void LayOut();
+
     TemplateForm form_;
     QPlainTextEdit* textEdit_;
     QButtonGroup* formatGroup_;
     CIconButton* sendNow_;
     QCheckBox* enterSendsBox_;
     QSize templateSize_;
-    std::map<QWidget*, QRect> templateGeometry_;  // every control's place at the template size
     QString lastText_;  // the text before the latest change: tells Enter's line break apart
 };
 

@@ -9,6 +9,13 @@
 #include <QTextCursor>
 
 namespace tembrel {
+namespace {
+
+// The smallest pane still shows a few short lines whole.
+constexpr int kMinimumLines = 3;
+constexpr int kMinimumColumns = 12;
+
+} // namespace
 
 CSeparatedSendDlg::CSeparatedSendDlg(QWidget* parent)
     : QWidget(parent)
@@ -50,7 +57,12 @@ QSize CSeparatedSendDlg::sizeHint() const
 
 QSize CSeparatedSendDlg::minimumSizeHint() const
 {
-    return {0, 0};
+    const QFontMetrics metrics = textEdit_->fontMetrics();
+    const int frame = 2 * textEdit_->frameWidth();
+    const int margin = 2 * static_cast<int>(textEdit_->document()->documentMargin());
+    const int scrollBar = textEdit_->verticalScrollBar()->sizeHint().width();
+    return {kMinimumColumns * metrics.averageCharWidth() + margin + frame + scrollBar,
+            kMinimumLines * metrics.lineSpacing() + margin + frame};
 }
 
 void CSeparatedSendDlg::resizeEvent(QResizeEvent* event)

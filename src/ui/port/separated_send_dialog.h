@@ -30,6 +30,7 @@ public:
 
     QPlainTextEdit* TextEdit() const { return textEdit_; }
 
+    // The template's size; at the least a few short lines of the edit's font.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

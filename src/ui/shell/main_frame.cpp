@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -39,6 +41,9 @@ namespace {
 // the main window takes six fifths of it.
 constexpr int DefaultSizeNumerator = 2;
 constexpr int DefaultSizeDenominator = 3;
+// A new port window's share of the port area, when that is more than its minimum size.
+constexpr int NewPortShareNumerator = 2;
+constexpr int NewPortShareDenominator = 3;
 
 // Status pane widths, in the units of the resource (quarters of the average character).
 constexpr int AddressLabelWidth = 60;
@@ -81,6 +86,9 @@ bool CMainFrame::OnCreate()
 {
     setWindowIcon(ResourceIcon(IDI_APPLICATION_ICON));
     mdiArea_ = new QMdiArea(this);
+    // A port window that cannot shrink to the area (a tiny main window) stays reachable.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
 
@@ -288,15 +296,55 @@ CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QString>& text
     }
     QMdiSubWindow* sub = mdiArea_->addSubWindow(frame);
     frame->Attach(sub);
-    const QSize area = mdiArea_->viewport()->size();
-    sub->resize(std::max(area.width() * 2 / 3, 320), std::max(area.height() * 2 / 3, 240));
     if (text)
         frame->View().SetDisplayText(*text);
+    // The first update fills the status panes before the window shows, so that showing it
+    // shows them too; placed once shown, the window knows its minimum size.
+    frame->View().OnInitialUpdate();
     sub->show();
     mdiArea_->setActiveSubWindow(sub);
-    frame->View().OnInitialUpdate();
+    sub->setGeometry(NewPortPlace(sub));
     UpdateCommands();
     return frame;
+}
+
+QRect CMainFrame::NewPortPlace(QMdiSubWindow* sub) const
+{
+    // Layout requests carry a pane's minimum (the gauge's, say) up one level at a time.
+    constexpr int MaxLayoutLevels = 8;
+    QSize minimum;
+    for (int level = 0; level < MaxLayoutLevels && minimum != sub->minimumSizeHint(); ++level) {
+        minimum = sub->minimumSizeHint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    const QRect area = mdiArea_->viewport()->rect();
+    QSize size = (area.size() * NewPortShareNumerator / NewPortShareDenominator).expandedTo(minimum);
+    size = size.boundedTo(area.size()).expandedTo(minimum);
+
+    // One title bar below and right of the newest port window still in its normal state.
+    QPoint place(0, 0);
+    const QList<QMdiSubWindow*> subs = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QMdiSubWindow* last = *it;
+        if (last == sub || last->isHidden() || last->isMinimized() || last->isMaximized())
+            continue;
+        QStyleOptionTitleBar title;
+        title.initFrom(last);
+        const int step = last->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, last);
+        place = last->pos() + QPoint(step, step);
+        break;
+    }
+    // Past the area's edge the window shrinks to fit, down to its minimum; below that it starts
+    // again at the top left corner.
+    const QSize room(area.width() - place.x(), area.height() - place.y());
+    if (size.width() > room.width() || size.height() > room.height()) {
+        const QSize fitted = size.boundedTo(room);
+        if (fitted.width() >= minimum.width() && fitted.height() >= minimum.height())
+            size = fitted;
+        else
+            place = QPoint(0, 0);
+    }
+    return {place, size};
 }
 
 void CMainFrame::ChangePortCount(int delta)

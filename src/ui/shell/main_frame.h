@@ -102,6 +102,8 @@ private:
     void BuildAccelerators();
     void BuildStatusBar();
     void FillWindowList();
+    // Where a new port window opens: cascaded from the newest one, sized to fit the area.
+    QRect NewPortPlace(QMdiSubWindow* sub) const;
     void Tile(Qt::Orientation orientation);
     void ArrangeIcons();
     void ExitFromTray();
