@@ -8,6 +8,7 @@
 #include "res/string_table.h"
 #include "res/toolbar_builder.h"
 #include "ui/controls/gbk_text.h"
+#include "ui/controls/hover_state.h"
 #include "ui/controls/icon_menu.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
@@ -163,6 +164,7 @@ void CChildFrame::BuildToolBar()
         if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(ToolBarAction(buttonCommand)))) {
             button->setMenu(popup);
             button->setPopupMode(QToolButton::MenuButtonPopup);
+            FollowPointerAfterDropDown(button, popup);
         }
     };
     addDropDown(saveDropDown_, IDR_SAVE_DROPDOWN, ID_FILE_SAVE);
@@ -295,6 +297,10 @@ void CChildFrame::PortStopped()
     if (stopping_)
         return;
     stopping_ = true;
+    // The window goes while the pointer may still rest on one of its buttons ("关闭"): no
+    // leave event will take that button's prompt away.
+    if (showsPrompt_)
+        host_.ShowPrompt(QString());
     if (holdsSerialLine_) {
         host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
         holdsSerialLine_ = false;
@@ -403,7 +409,9 @@ bool CChildFrame::event(QEvent* event)
 {
     // Prompts of this window's buttons go to the main window's message pane.
     if (event->type() == QEvent::StatusTip) {
-        host_.ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        showsPrompt_ = !tip.isEmpty();
+        host_.ShowPrompt(tip);
         return true;
     }
     return QMainWindow::event(event);

@@ -134,6 +134,7 @@ private:
 
     bool holdsSerialLine_ = false;
     bool stopping_ = false;
+    bool showsPrompt_ = false;  // the main window's message pane shows a prompt of this window
 };
 
 } // namespace tembrel

@@ -1,6 +1,7 @@
 // tembrel-screenshots [output folder]: renders every registered scene offscreen to
 // <folder>/<name>.png (default folder: screenshots). Exits 1 when a scene fails.
 #include "ui/screenshots/screenshot_registry.h"
+#include "ui/shell/tembrel_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setFont(tembrel::ScreenshotFont());
+    if (!tembrel::LoadQtTranslations())
+        std::fprintf(stderr, "Qt's translations are missing: its own texts stay English\n");
 
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     if (!QDir().mkpath(folder)) {

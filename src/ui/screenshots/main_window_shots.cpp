@@ -1,6 +1,6 @@
-// The main window with a port of each kind showing traffic: a UDP receive port fed from
-// this machine, a UDP send port sending to it on 127.0.0.1, and a serial port on a
-// pseudo-terminal that the scene writes into.
+// The main window with a port of each kind showing traffic, opened with "新建" as a user opens
+// them: a UDP receive port fed from this machine, a UDP send port sending to it on 127.0.0.1,
+// and a serial port on a pseudo-terminal that the scene writes into.
 #include "ui/screenshots/screenshot_registry.h"
 
 #include "engine/port_settings.h"
@@ -8,6 +8,7 @@
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_type_dialog.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -29,13 +31,21 @@ namespace {
 // Scene ports: a high port on loopback, never the default one.
 constexpr int SceneUdpPort = 41999;
 
-// Accepts whichever settings dialog opens with `settings` (and `line` for serial ports).
-void AcceptSettingsWhenOpen(const PortSettings& settings, const SerialLineSettings* line)
+// Answers the dialogs of "新建" as a user would: the kind in the port-type dialog, then
+// `settings` (and `line` for serial ports) in the settings dialog of that kind.
+void AnswerNewPortDialogs(PortKind kind, const PortSettings& settings, const SerialLineSettings* line)
 {
+    static constexpr int KindRadios[] = {1000, 1001, 1012, 1083};  // in PortKind order
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, settings, line] {
+    QObject::connect(poll, &QTimer::timeout, [poll, kind, settings, line] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (auto* type = qobject_cast<CPortTypeDlg*>(modal)) {
+            if (auto* radio = type->Get<QRadioButton>(KindRadios[static_cast<int>(kind)]))
+                radio->setChecked(true);
+            type->accept();
+            return;  // the settings dialog follows
+        }
         if (auto* receive = qobject_cast<CReceiveSettingsDlg*>(modal)) {
             receive->Load(settings);
             receive->accept();
@@ -50,6 +60,15 @@ void AcceptSettingsWhenOpen(const PortSettings& settings, const SerialLineSettin
     poll->start();
 }
 
+CChildFrame* OpenPort(CMainFrame* frame, PortKind kind, const PortSettings& settings,
+                      const SerialLineSettings* line = nullptr)
+{
+    const int before = frame->portCount;
+    AnswerNewPortDialogs(kind, settings, line);
+    frame->Route(ID_FILE_NEW);
+    return frame->portCount > before ? frame->ActivePort() : nullptr;
+}
+
 void RunEventsFor(int ms)
 {
     QElapsedTimer elapsed;
@@ -58,16 +77,19 @@ void RunEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-QWidget* MakeMainWindowWithPorts()
+// The main window at `size` with a port of each kind, opened one after the other with "新建";
+// `arrange` then arranges them (0: as they opened).
+QWidget* MakeMainWindowWithPorts(QSize size, int arrange)
 {
-    static CTembrelApp app; // the serial line records of the scene's run
+    static CTembrelApp app; // the serial line records of the scenes' run
     auto* frame = new CMainFrame(app);
+    frame->resize(size);
     frame->show();
+    RunEventsFor(50);
 
     PortSettings receive;
     receive.receivePort = SceneUdpPort;
-    AcceptSettingsWhenOpen(receive, nullptr);
-    frame->CreatePort(static_cast<int>(PortKind::UdpReceive));
+    OpenPort(frame, PortKind::UdpReceive, receive);
 
     PortSettings send;
     send.portKind = PortKind::UdpSend;
@@ -76,8 +98,7 @@ QWidget* MakeMainWindowWithPorts()
     send.sendMode = SendMode::Cyclic;
     send.sendInterval = 100;
     send.messages[1] = {1, TextFormat::Ascii, "hello tembrel"};
-    AcceptSettingsWhenOpen(send, nullptr);
-    CChildFrame* sender = frame->CreatePort(static_cast<int>(PortKind::UdpSend));
+    CChildFrame* sender = OpenPort(frame, PortKind::UdpSend, send);
 
     // A pseudo-terminal stands in for serial line 1; the scene plays the device.
     const int device = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -87,8 +108,7 @@ QWidget* MakeMainWindowWithPorts()
         PortSettings serial;
         serial.portKind = PortKind::Serial1;
         serial.sendInterval = 300;
-        AcceptSettingsWhenOpen(serial, &line);
-        if (CChildFrame* port = frame->CreatePort(static_cast<int>(PortKind::Serial1))) {
+        if (CChildFrame* port = OpenPort(frame, PortKind::Serial1, serial, &line)) {
             port->View().OnCommand(ID_PORT_SEND);
             auto* feed = new QTimer(port);
             QObject::connect(feed, &QTimer::timeout, [device] {
@@ -97,18 +117,24 @@ QWidget* MakeMainWindowWithPorts()
                 }
                 [[maybe_unused]] const ssize_t n = ::write(device, "\x7e\x01\x02\x03\x7e", 5);
             });
+            QObject::connect(port, &QObject::destroyed, [device] { ::close(device); });
             ::fcntl(device, F_SETFL, O_NONBLOCK);
             feed->start(250);
         }
     }
     if (sender != nullptr)
         sender->View().OnCommand(ID_PORT_SEND);
-    frame->Route(ID_WINDOW_TILE_HORZ);
+    if (arrange != 0)
+        frame->Route(arrange);
     RunEventsFor(1500);
     return frame;
 }
 
-ShotRegistrar mainWindowPorts("main_window_ports", [] { return MakeMainWindowWithPorts(); });
+// As a user opens them: cascaded, each with its bars.
+ShotRegistrar mainWindowPorts("main_window_ports", [] { return MakeMainWindowWithPorts({1024, 768}, 0); });
+// Tiled one above the other in a main window tall enough for three.
+ShotRegistrar mainWindowPortsTiled("main_window_ports_tiled",
+                                   [] { return MakeMainWindowWithPorts({1024, 1080}, ID_WINDOW_TILE_HORZ); });
 
 } // namespace
 } // namespace tembrel

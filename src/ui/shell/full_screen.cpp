@@ -6,15 +6,29 @@
 #include "res/toolbar_builder.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tembrel {
 namespace {
 
 constexpr QPoint kFloatingBarPos{100, 100};
+
+// The width a small window needs to show `window`'s caption whole: the title in a bold font
+// (as most window managers write it) beside room for the window's icon and close button.
+int CaptionWidth(const QWidget* window)
+{
+    QFont titleFont = window->font();
+    titleFont.setBold(true);
+    const int button = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QFontMetrics(titleFont).horizontalAdvance(window->windowTitle()) + 2 * button + button / 2;
+}
 
 } // namespace
 
@@ -105,6 +119,7 @@ bool CFullScreen::BuildFloatingBar()
         delete window;
         return false;
     }
+    window->setMinimumWidth(std::max(CaptionWidth(window), window->minimumSizeHint().width()));
     window->move(kFloatingBarPos);
     window->show();
     floatingBar_ = window;

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication application(argc, argv);
+    tembrel::LoadQtTranslations();
     tembrel::CTembrelApp app;
     if (!app.InitInstance())
         return 1;

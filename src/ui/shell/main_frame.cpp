@@ -41,7 +41,7 @@ namespace {
 // the main window takes six fifths of it.
 constexpr int DefaultSizeNumerator = 2;
 constexpr int DefaultSizeDenominator = 3;
-// A new port window's share of the port area, when that is more than its minimum size.
+// A new port window's share of the port area, when that is more than it needs.
 constexpr int NewPortShareNumerator = 2;
 constexpr int NewPortShareDenominator = 3;
 
@@ -318,7 +318,8 @@ QRect CMainFrame::NewPortPlace(QMdiSubWindow* sub) const
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     const QRect area = mdiArea_->viewport()->rect();
-    QSize size = (area.size() * NewPortShareNumerator / NewPortShareDenominator).expandedTo(minimum);
+    // Its share of the area, or more so that its toolbar shows every button, within the area.
+    QSize size = (area.size() * NewPortShareNumerator / NewPortShareDenominator).expandedTo(sub->sizeHint());
     size = size.boundedTo(area.size()).expandedTo(minimum);
 
     // One title bar below and right of the newest port window still in its normal state.

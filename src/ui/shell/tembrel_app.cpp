@@ -4,7 +4,21 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/shell/main_frame.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace tembrel {
+
+bool LoadQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 CTembrelApp::CTembrelApp()
     : serialLines{SerialLineSettings::ForLine(0), SerialLineSettings::ForLine(1)}

@@ -15,6 +15,11 @@ namespace tembrel {
 
 class CMainFrame;
 
+// Installs Qt's own translations into Simplified Chinese (standard buttons such as "确定", the
+// file dialogs, the edit menus, the port windows' system menu), so that the whole program
+// speaks one language. False when they are not installed: Qt's texts then stay English.
+bool LoadQtTranslations();
+
 class CTembrelApp : public QObject, public CCommandTarget {
     Q_OBJECT
 public:

@@ -106,6 +106,23 @@ TEST_F(FullScreenTest, EveryEntryBuildsAFreshFloatingBarAndEveryExitRemovesIt)
     EXPECT_EQ(second, nullptr);
 }
 
+TEST_F(FullScreenTest, TheFloatingBarIsWideEnoughForItsCaptionAndTallEnoughForItsButton)
+{
+    fullScreen.Toggle();
+    QWidget* floating = fullScreen.FloatingBar();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_NE(FloatingButton(), nullptr);
+    ASSERT_TRUE(test::WaitFor([&] { return FloatingButton()->isVisible(); }));
+    EXPECT_EQ(floating->windowTitle(), QStringLiteral("全屏显示"));
+    QFont caption = floating->font();
+    caption.setBold(true);
+    const int captionText = QFontMetrics(caption).horizontalAdvance(floating->windowTitle());
+    EXPECT_GT(floating->width(), captionText + FloatingButton()->width())
+        << "bar " << floating->width() << ", caption " << captionText;
+    const QRect button(FloatingButton()->mapTo(floating, QPoint(0, 0)), FloatingButton()->size());
+    EXPECT_TRUE(floating->rect().contains(button));
+}
+
 TEST_F(FullScreenTest, TheFloatingBarsOwnButtonLeavesTheMode)
 {
     fullScreen.Toggle();
