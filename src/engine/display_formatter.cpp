@@ -119,17 +119,18 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
         return std::nullopt;
 
     FormattedRecord out;
-    if (!continuation)
+    const bool newLine = !continuation || flags.continuationOnNewLine;
+    if (newLine)
         out.text += "\r\n";
     if (!settings.hideSerialMarks) {
         if (sent)
             out.text += '>';
-        else if (record.Is(RecordType::Received))
+        else if (record.Is(RecordType::Received) || (continuation && newLine))
             out.text += '<';
     }
-    if (settings.showSender && !continuation)
+    if (settings.showSender && newLine)
         AppendSender(out.text, record.sender);
-    if (settings.showTime && !continuation)
+    if (settings.showTime && newLine)
         AppendTime(out.text, now);
     AppendPayload(out.text, record, settings.format);
     out.target = (sent && flags.separateSent) ? DisplayTarget::Separated : DisplayTarget::View;

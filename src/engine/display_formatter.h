@@ -28,6 +28,9 @@ struct FormatFlags {
     bool paused = false;
     bool separateSent = false;
     PortKind portKind = PortKind::UdpReceive;
+    // Another line came after the continued message's line: the continuation starts a new
+    // line of its own, as received data, instead of joining that other line.
+    bool continuationOnNewLine = false;
 };
 
 enum class DisplayTarget { View, Separated };

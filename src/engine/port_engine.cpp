@@ -256,20 +256,23 @@ void PortEngine::FormatRecord(const MessageRecord& record)
     if (record.length != 0)
         window_.PostMessage(UM_RECORD_ARRIVED);
     const DisplaySettings settings = GetDisplaySettings();
-    const FormatFlags flags{paused.load() != 0, separateSent.load() != 0, portKind};
+    const FormatFlags flags{paused.load() != 0, separateSent.load() != 0, portKind,
+                            messageLine_ == MessageLine::Interrupted};
     std::tm now{};
     if (settings.showTime) {
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &now);
     }
-    const bool continuation = record.Is(RecordType::Continuation);
-    // A continuation goes where its message's first piece went: on that line, or nowhere.
-    if (continuation && !messageShown_)
+    // A continuation goes where its message's first piece went: on the display, or nowhere.
+    if (record.Is(RecordType::Continuation) && messageLine_ == MessageLine::Hidden)
         return;
     const auto out = FormatDisplayText(record, settings, flags, words_, now);
-    // Sent records are whole; the pieces that follow them continue the received message.
+    // Sent records are whole; the pieces that follow them continue the received message,
+    // whose line a sent line in the view leaves behind.
     if (!record.Is(RecordType::Sent))
-        messageShown_ = out.has_value();
+        messageLine_ = out ? MessageLine::Last : MessageLine::Hidden;
+    else if (out && out->target == DisplayTarget::View && messageLine_ == MessageLine::Last)
+        messageLine_ = MessageLine::Interrupted;
     if (!out)
         return;
     if (out->target == DisplayTarget::Separated)

@@ -169,9 +169,12 @@ private:
     std::thread worker_;
     std::thread pump_;
 
-    // Display pump only: whether the message that continuation records extend was shown,
-    // whole so far. True at the start, so data before any first piece is still shown.
-    bool messageShown_ = true;
+    // Display pump only: where the message that continuation records extend stands. Hidden:
+    // a piece of it was kept off, so the rest is too. Last: its line is the view's last.
+    // Interrupted: shown, but a sent line came after it. Data before any first piece is
+    // still shown.
+    enum class MessageLine { Hidden, Last, Interrupted };
+    MessageLine messageLine_ = MessageLine::Last;
 };
 
 } // namespace tembrel

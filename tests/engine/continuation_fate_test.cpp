@@ -1,6 +1,6 @@
 // The pieces of one serial message on the display: a continuation record goes where its
-// message's first piece went, whatever kept that piece off (a rule, the pause) and whatever
-// was sent in between. Records go through FormatRecord as the display pump hands them over.
+// message's first piece went, whatever kept that piece off (a rule, the pause), and never
+// onto the line of a message sent in between. Records go through FormatRecord as the display pump hands them over.
 #include "port_under_test.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,11 @@ std::vector<FateCase> Cases()
          [](DisplaySettings&, PortEngine& e) { e.separateSent.store(1); },
          {First({0x57}), Sent({0x01}), More({0x58})},
          "\r\n<57 58 ", "\r\n>01 "},
+        {"sent line in the view between the pieces: the rest starts a line of its own",
+         [](DisplaySettings&, PortEngine&) {},
+         {First({0x57}), Sent({0x01}), More({0x58}), More({0x59}), Sent({0x02}), Sent({0x03}), More({0x5a}),
+          First({0x30})},
+         "\r\n<57 \r\n>01 \r\n<58 59 \r\n>02 \r\n>03 \r\n<5a \r\n<30 "},
         {"first piece arrived while paused",
          [](DisplaySettings&, PortEngine&) {},
          {First({0x57}), TogglePause, First({0x41, 0x42}), TogglePause, More({0x43, 0x44}), First({0x30})},
