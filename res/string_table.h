@@ -54,6 +54,11 @@ inline constexpr int IDS_BUFFER_LIMITED = 61258;
 inline constexpr int IDS_JOIN_MULTICAST_FAILED = 61261;
 inline constexpr int IDS_QUICK_SEND_BAR_TITLE = 61262;
 inline constexpr int IDS_SEPARATED_BAR_TITLE = 61263;
+inline constexpr int IDS_SERIAL_LINE_BUSY = 61290;       // the reason for EBUSY on a serial line
+inline constexpr int IDS_SERIAL_LINE_LOST = 61291;
+inline constexpr int IDS_SENT_INCOMPLETE = 61292;        // %1: bytes the line did not take
+inline constexpr int IDS_CAPTION_DISCONNECTED = 61293;   // after a port's caption
+inline constexpr int IDS_SERIAL_LINE_RESTORED = 61294;
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include "cli/stats_line.h"
+#include "engine/failure_reason.h"
 #include "engine/port_engine.h"
 #include "engine/window_messages.h"
 #include "res/string_table.h"
@@ -108,7 +109,7 @@ void ConsoleWindow::ShowMessage(int stringId, int osError)
     text += Utf8ForTerminal(LoadResourceString(stringId), encoding_);
     if (osError != 0) {
         text += " (";
-        text += std::strerror(osError);
+        text += FailureReason(stringId, osError);
         text += ')';
         if ((osError == EACCES || osError == EPERM) && stringId == ids::IDS_SERIAL_OPEN_FAILED)
             text += "\n  hint: serial devices usually belong to the group 'dialout': "

@@ -1,9 +1,11 @@
 #include "engine/display_formatter.h"
 
+#include "engine/display_code_page.h"
 #include "res/string_table.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <string_view>
 
 namespace tembrel {
 namespace {
@@ -81,6 +83,19 @@ void AppendPayload(std::string& text, const MessageRecord& record, TextFormat fo
     }
 }
 
+// After a sent message the line did not take completely: how many bytes did not go out.
+void AppendUnwrittenNotice(std::string& text, std::uint16_t unwritten)
+{
+    static const std::string notice = ToDisplayCodePage(LoadResourceString(ids::IDS_SENT_INCOMPLETE));
+    static constexpr std::string_view Count = "%1";
+    const std::size_t at = notice.find(Count);
+    text += notice.substr(0, at);
+    if (at != std::string::npos) {
+        text += std::to_string(unwritten);
+        text += notice.substr(at + Count.size());
+    }
+}
+
 } // namespace
 
 bool RuleMatches(bool show, Comparison comparison, int length, int limit)
@@ -133,6 +148,8 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
     if (settings.showTime && newLine)
         AppendTime(out.text, now);
     AppendPayload(out.text, record, settings.format);
+    if (sent && record.unwritten != 0)
+        AppendUnwrittenNotice(out.text, record.unwritten);
     out.target = (sent && flags.separateSent) ? DisplayTarget::Separated : DisplayTarget::View;
     return out;
 }

@@ -17,8 +17,14 @@ inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
 inline constexpr int ReceiveTimeoutSeconds = 1;
 inline constexpr int SendTimeoutSeconds = 10000;
-inline constexpr std::chrono::milliseconds SerialPassPause{2};
-inline constexpr int ContinuationPasses = 10; // data within this many passes joins the last line
+// Serial data that comes within this gap of the data before it joins that message; a longer
+// quiet time ends the message. A piece is handed on once it is this old or full.
+inline constexpr std::chrono::milliseconds SerialContinuationGap{20};
+// The serial worker looks at its stop and settings flags at least this often, whatever the
+// line does (it is woken at once by ClosePort, ApplySettings and SendStep).
+inline constexpr std::chrono::milliseconds SerialPollSlice{100};
+// How often a port whose device vanished tries to open it again.
+inline constexpr std::chrono::milliseconds SerialReopenInterval{500};
 inline constexpr int MinimumSendIntervalMs = 1;
 
 } // namespace tembrel

@@ -33,6 +33,9 @@ struct MessageRecord {
     std::array<std::uint8_t, MaxPayload> payload{};
     sockaddr_in sender = EmptySender(); // port and address in network byte order
     std::int64_t arrivalMicros = 0;     // when it arrived or left, µs since the epoch
+    // Sent records: bytes at the end of the message that the line did not take (the payload
+    // holds only what it took).
+    std::uint16_t unwritten = 0;
 
     bool Is(RecordType t) const { return type == static_cast<std::uint8_t>(t); }
     void SetType(RecordType t) { type = static_cast<std::uint8_t>(t); }

@@ -78,6 +78,7 @@ void PortEngine::ApplySettings(bool start, const PortSettings& settings, const S
         restartRequested.store(1);
         if (portKind == PortKind::UdpSend)
             wakeEvent.Set();
+        lineWake.Set();
         return;
     }
     if (worker_.joinable())
@@ -102,6 +103,7 @@ void PortEngine::ClosePort()
     stopRequested.store(1);
     if (portKind == PortKind::UdpSend)
         wakeEvent.Set();
+    lineWake.Set();
 }
 
 void PortEngine::TogglePause() { paused.store(paused.load() ? 0 : 1); }
@@ -139,12 +141,14 @@ void PortEngine::SendStep()
 {
     if (quickSendPending.exchange(0)) {
         serialSendQueue.Push(SendRecord(QuickSendSlot));
+        lineWake.Set();
         return;
     }
     SendRotation& rotation = serialSendIndex();
     if (const auto next = NextStoredMessage(rotation)) {
         serialSendQueue.Push(next->second); // a full queue skips the message; the index moves on
         rotation.MovePast(next->first);
+        lineWake.Set();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "engine/port_window.h"
 #include "engine/record_queue.h"
 #include "engine/send_schedule.h"
+#include "engine/wake_descriptor.h"
 
 #include <array>
 #include <atomic>
@@ -102,6 +103,13 @@ public:
     std::atomic<int> paused{0};
     std::atomic<int> restartRequested{0};
     AutoResetEvent wakeEvent;
+    // Serial ports: set with every change the serial worker must see at once (stop,
+    // settings, a queued message); it waits on the line and on this together.
+    WakeDescriptor lineWake;
+    // Serial ports: 1 while the device has vanished (written by the worker before it posts
+    // UM_LINE_LOST or UM_LINE_RESTORED); lineLostError is the system's reason (errno).
+    std::atomic<int> lineLost{0};
+    std::atomic<int> lineLostError{0};
 
     RecordQueue displayQueue;
     RecordQueue serialSendQueue;

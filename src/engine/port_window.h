@@ -12,7 +12,15 @@ public:
     virtual ~PortWindow() = default;
 
     // Any thread. Asynchronous: queues `message` (UM_RECORD_ARRIVED, UM_SEND_NEXT,
-    // UM_PORT_STOPPED) for the user-interface thread and returns at once.
+    // UM_PORT_STOPPED, UM_LINE_LOST, UM_LINE_RESTORED) for the user-interface thread and
+    // returns at once.
+    //
+    // UM_LINE_LOST comes once each time a serial port's device vanishes, with the system's
+    // reason in PortEngine::lineLostError. The worker goes on, looking for the device and
+    // dropping what is queued to send, and posts UM_LINE_RESTORED once the device is open
+    // again with the port's settings. So the window must tell the user without waiting for
+    // an answer (a box that does not block the worker, a line on stderr) and show the port
+    // as disconnected until UM_LINE_RESTORED; or it may close the port instead.
     virtual void PostMessage(int message) = 0;
 
     // Display pump thread. Returns once the user-interface thread has appended `text` (the
@@ -23,9 +31,9 @@ public:
     // Display pump thread. The same hand-over, to the separated send display.
     virtual void AppendSeparated(std::string_view text) = 0;
 
-    // Worker thread. Shows message `stringId` of the string table (with the operating
-    // system's reason `osError`, an errno value, where it is not 0) and returns when the user
-    // has answered.
+    // Worker thread. Shows message `stringId` of the string table (with the reason for
+    // `osError`, an errno value, where it is not 0: FailureReason) and returns when the user
+    // has answered. Only for failures that end the port: the worker is held meanwhile.
     virtual void ShowMessage(int stringId, int osError) = 0;
 
     // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer.

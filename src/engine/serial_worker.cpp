@@ -1,13 +1,18 @@
 #include "engine/port_engine.h"
 #include "engine/real_time.h"
+#include "engine/window_messages.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
 #include "transport/serial_line.h"
 
-#include <thread>
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
 
 namespace tembrel {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool OpenLine(const PortEngine& engine, CSerialLine& line)
 {
@@ -16,46 +21,160 @@ bool OpenLine(const PortEngine& engine, CSerialLine& line)
     return line.Open(s.devicePath, s.baudRate, s.parityIndex, RtsDisabled, s.stopBitsIndex, s.dataBits);
 }
 
+std::chrono::milliseconds Until(Clock::time_point due, Clock::time_point now)
+{
+    return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - now), std::chrono::milliseconds(0),
+                      SerialPollSlice);
+}
+
+// Counts a record the line delivered or took, records it when a capture runs, and hands it
+// to the display.
+void Deliver(PortEngine& engine, PortEngine::CaptureLink& capture, const MessageRecord& record,
+             CaptureDirection direction)
+{
+    PortCounters::Add(direction == CaptureDirection::Inbound ? engine.Counters().received : engine.Counters().sent);
+    capture.Record(record, direction);
+    engine.ToDisplay(record);
+}
+
+// Gathers what the line delivers into one record, handed on once it is as old as the
+// continuation gap or full. A piece that starts within the gap of the data before it
+// continues that message; one that starts later begins a new message.
+class Piece {
+public:
+    explicit Piece(Clock::time_point lastData) : lastData_(lastData) {}
+
+    std::uint8_t* Room() { return record_.payload.data() + record_.length; }
+    int RoomSize() const { return static_cast<int>(MaxPayload - record_.length); }
+
+    void Took(int count, Clock::time_point now)
+    {
+        if (record_.length == 0) {
+            const bool joins = !afresh_ && now - lastData_ <= SerialContinuationGap;
+            record_.SetType(joins ? RecordType::Continuation : RecordType::Received);
+            due_ = now + SerialContinuationGap;
+            afresh_ = false;
+            record_.arrivalMicros = RealTimeMicros();
+        }
+        record_.length = static_cast<std::uint16_t>(record_.length + count);
+        lastData_ = now;
+    }
+
+    bool Open() const { return record_.length != 0; }
+    bool Due(Clock::time_point now) const { return Open() && (RoomSize() == 0 || now >= due_); }
+    // When the open piece is due; meaningful only while Open().
+    Clock::time_point DueAt() const { return due_; }
+
+    // Hands the open piece on, if there is one.
+    void HandOn(PortEngine& engine, PortEngine::CaptureLink& capture)
+    {
+        if (!Open())
+            return;
+        Deliver(engine, capture, record_, CaptureDirection::Inbound);
+        record_.length = 0;
+    }
+
+    // The next data begins a message of its own, however soon it comes.
+    void StartAfresh() { afresh_ = true; }
+
+private:
+    MessageRecord record_;
+    Clock::time_point lastData_;
+    Clock::time_point due_{};
+    bool afresh_ = false;
+};
+
+// Writes a queued message and shows as sent what the line took, marking what it did not.
+void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, MessageRecord& record)
+{
+    const int taken = line.Write(record.payload.data(), record.length,
+                                 [&engine] { return engine.stopRequested.load() != 0; });
+    record.unwritten = static_cast<std::uint16_t>(record.length - taken);
+    record.length = static_cast<std::uint16_t>(taken);
+    record.SetType(RecordType::Sent);
+    record.arrivalMicros = RealTimeMicros();
+    Deliver(engine, capture, record, CaptureDirection::Outbound);
+}
+
+// What ends the time without a device.
+enum class Outcome { Reopened, StopRequested };
+
+// The device has vanished: say so once, then try to open it again with the port's current
+// settings every SerialReopenInterval (at once after a settings change). What is queued for
+// sending meanwhile is dropped and never shown as sent.
+Outcome AwaitDevice(PortEngine& engine, CSerialLine& line)
+{
+    engine.lineLostError.store(line.LostError());
+    engine.lineLost.store(1);
+    engine.Window().PostMessage(UM_LINE_LOST);
+    line.Close();
+    auto nextTry = Clock::now() + SerialReopenInterval;
+    MessageRecord dropped;
+    for (;;) {
+        engine.lineWake.Clear();
+        while (engine.serialSendQueue.Pop(dropped)) {
+        }
+        if (engine.stopRequested.load())
+            return Outcome::StopRequested;
+        const bool settingsChanged = engine.restartRequested.exchange(0) != 0;
+        if (settingsChanged || Clock::now() >= nextTry) {
+            if (OpenLine(engine, line)) {
+                engine.lineLost.store(0);
+                engine.Window().PostMessage(UM_LINE_RESTORED);
+                return Outcome::Reopened;
+            }
+            nextTry = Clock::now() + SerialReopenInterval;
+        }
+        pollfd wake{engine.lineWake.Fd(), POLLIN, 0};
+        ::poll(&wake, 1, static_cast<int>(Until(nextTry, Clock::now()).count()));
+    }
+}
+
 } // namespace
 
 void SerialWorker(PortEngine& engine)
 {
     CSerialLine line;
-    MessageRecord record;
+    MessageRecord outgoing;
     PortEngine::CaptureLink capture(engine);
-    int idlePasses = 0; // passes since data was last read
-    bool opened = OpenLine(engine, line);
-    while (opened) {
+    // Data read within the gap after the thread starts also continues the last line.
+    Piece piece(Clock::now());
+    bool openFailed = !OpenLine(engine, line);
+    while (!openFailed) {
         if (engine.restartRequested.exchange(0)) {
+            piece.HandOn(engine, capture);
             line.Close();
-            opened = OpenLine(engine, line);
+            openFailed = !OpenLine(engine, line);
             continue;
         }
         if (engine.stopRequested.load())
             break;
-        const int count = line.Read(record.payload.data(), static_cast<int>(MaxPayload));
-        if (count > 0) {
-            record.length = static_cast<std::uint16_t>(count);
-            record.SetType(idlePasses <= ContinuationPasses ? RecordType::Continuation : RecordType::Received);
-            idlePasses = 0;
-            record.arrivalMicros = RealTimeMicros();
-            PortCounters::Add(engine.Counters().received);
-            capture.Record(record, CaptureDirection::Inbound);
-            engine.ToDisplay(record);
+        if (line.IsLost()) {
+            piece.HandOn(engine, capture);
+            if (AwaitDevice(engine, line) == Outcome::StopRequested)
+                break;
+            piece.StartAfresh();
+            continue;
         }
-        if (engine.serialSendQueue.Pop(record)) {
-            line.Write(record.payload.data(), record.length);
-            record.SetType(RecordType::Sent);
-            record.arrivalMicros = RealTimeMicros();
-            PortCounters::Add(engine.Counters().sent);
-            capture.Record(record, CaptureDirection::Outbound);
-            engine.ToDisplay(record);
+
+        const auto waitUntil = piece.Open() ? piece.DueAt() : Clock::now() + SerialPollSlice;
+        const auto woke = line.WaitForInput(engine.lineWake.Fd(), Until(waitUntil, Clock::now()));
+        if (woke == CSerialLine::WaitResult::Woken)
+            engine.lineWake.Clear(); // the flags are looked at on the next pass
+        if (woke == CSerialLine::WaitResult::Readable) {
+            const int count = line.Read(piece.Room(), piece.RoomSize());
+            if (count > 0)
+                piece.Took(count, Clock::now());
         }
-        std::this_thread::sleep_for(SerialPassPause);
-        if (idlePasses <= ContinuationPasses)
-            ++idlePasses; // only "within the limit or not" matters; never overflows
+        if (piece.Due(Clock::now()))
+            piece.HandOn(engine, capture);
+        if (!line.IsLost() && engine.serialSendQueue.Pop(outgoing)) {
+            piece.HandOn(engine, capture); // what came before the message is shown before it
+            Send(engine, capture, line, outgoing);
+        }
     }
-    if (!opened)
+    piece.HandOn(engine, capture);
+    if (openFailed)
         engine.Window().ShowMessage(ids::IDS_SERIAL_OPEN_FAILED, line.LastOpenError());
     // Free the line before the port counts as stopped, so a new port can open it at once.
     line.Close();

@@ -8,6 +8,9 @@ inline constexpr int UM_APPLY_SETTINGS = WM_USER_BASE + 101; // 1125
 inline constexpr int UM_RECORD_ARRIVED = WM_USER_BASE + 102; // 1126
 inline constexpr int UM_SEND_NEXT = WM_USER_BASE + 103;      // 1127
 inline constexpr int UM_PORT_STOPPED = WM_USER_BASE + 104;   // 1128
+// A serial port's device vanished (PortEngine::lineLostError tells why) / is open again.
+inline constexpr int UM_LINE_LOST = WM_USER_BASE + 110;     // 1134
+inline constexpr int UM_LINE_RESTORED = WM_USER_BASE + 111; // 1135
 inline constexpr int UM_QUICK_SEND = 1327;
 
 } // namespace tembrel

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <limits>
 #include <linux/major.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -22,10 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest a single byte may wait for room in the driver's output queue.
-constexpr std::chrono::milliseconds ByteWriteWait{1000};
-// Pseudo-terminals do not always wake a writer when room appears: poll in slices and try again.
-constexpr std::chrono::milliseconds RoomPollSlice{10};
+constexpr short HangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
 enum RtsMode : int { RtsDisabled = 0, RtsEnabled = 1, RtsHandshake = 2, RtsToggle = 3 };
 
@@ -100,9 +98,11 @@ int CSerialLine::OpenExclusive(const std::string& devicePath)
         return errno;
     // The lock keeps out other CSerialLines and cooperating programs, root included;
     // TIOCEXCL keeps out later plain opens by anyone but root.
+    // Both ways of finding the line held elsewhere read as EBUSY, so that the reason shown
+    // can say so instead of "Resource temporarily unavailable".
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         // Closed here, not by CloseDevice: its TIOCNXCL would take the holder's flag away.
-        const int error = errno;
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd_);
         fd_ = -1;
         return error;
@@ -173,6 +173,8 @@ bool CSerialLine::Close()
 void CSerialLine::CloseDevice()
 {
     opened_ = false;
+    lostError_ = 0;
+    hungUp_ = false;
     if (fd_ < 0)
         return;
     if (rtsToggleSet_) {
@@ -191,51 +193,89 @@ void CSerialLine::CloseDevice()
     fd_ = -1;
 }
 
+void CSerialLine::MarkLost(int error)
+{
+    if (lostError_ == 0)
+        lostError_ = error != 0 ? error : EIO;
+}
+
+int CSerialLine::HangUpReason()
+{
+    // Hung up with nothing to read: a read tells the system's reason, if it has one.
+    std::uint8_t probe = 0;
+    if (::read(fd_, &probe, 1) < 0 && errno != EAGAIN && errno != EINTR)
+        return errno;
+    return EIO;
+}
+
 int CSerialLine::Read(std::uint8_t* buffer, int limit)
 {
-    if (!opened_ || buffer == nullptr || limit <= 0)
+    if (!opened_ || IsLost() || buffer == nullptr || limit <= 0)
         return 0;
     for (;;) {
         const ssize_t count = ::read(fd_, buffer, static_cast<std::size_t>(limit));
+        if (count == 0 && hungUp_)
+            MarkLost(EIO); // a hung-up terminal reads as end of file
         if (count >= 0)
             return static_cast<int>(count);
-        if (errno != EINTR)
-            return 0; // EAGAIN: nothing has arrived; anything else reads as no data
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            MarkLost(errno); // EIO: the device has gone
+        return 0;
     }
 }
 
-int CSerialLine::Write(const std::uint8_t* data, int length)
+CSerialLine::WaitResult CSerialLine::WaitForInput(int wakeFd, std::chrono::milliseconds timeout)
+{
+    if (!opened_ || IsLost())
+        return WaitResult::Lost;
+    pollfd entries[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = ::poll(entries, 2, static_cast<int>(std::clamp<std::int64_t>(timeout.count(), 0, std::numeric_limits<int>::max())));
+    if (ready < 0)
+        return errno == EINTR ? WaitResult::TimedOut : WaitResult::Woken;
+    hungUp_ = (entries[0].revents & HangUpEvents) != 0;
+    if (entries[0].revents & POLLIN)
+        return WaitResult::Readable; // what is left to read comes first; Read sees the loss
+    if (hungUp_) {
+        MarkLost(HangUpReason());
+        return WaitResult::Lost;
+    }
+    if (entries[1].revents != 0)
+        return WaitResult::Woken;
+    return WaitResult::TimedOut;
+}
+
+int CSerialLine::Write(const std::uint8_t* data, int length, const StopCheck& stop)
 {
     if (!opened_ || data == nullptr || length <= 0)
         return 0;
-    for (int i = 0; i < length; ++i)
-        WriteByte(data[i]);
-    return length;
+    int taken = 0;
+    auto stallEnds = Clock::now() + StallLimit;
+    while (taken < length && !IsLost()) {
+        const ssize_t n = ::write(fd_, data + taken, static_cast<std::size_t>(length - taken));
+        if (n > 0) {
+            taken += static_cast<int>(n);
+            stallEnds = Clock::now() + StallLimit;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            MarkLost(errno);
+            break;
+        }
+        if (Clock::now() >= stallEnds || (stop && stop()))
+            break;
+        pollfd entry{fd_, POLLOUT, 0};
+        if (::poll(&entry, 1, static_cast<int>(WaitSlice.count())) > 0 &&
+            (entry.revents & HangUpEvents) && !(entry.revents & POLLOUT))
+            MarkLost(HangUpReason());
+        // Room, or a slice gone by: the next write decides.
+    }
+    return taken;
 }
 
-bool CSerialLine::WriteByte(std::uint8_t byte)
-{
-    if (!opened_)
-        return true;
-    // Try at once; wait for room only when the output queue is full.
-    const auto deadline = Clock::now() + ByteWriteWait;
-    for (;;) {
-        const ssize_t written = ::write(fd_, &byte, 1);
-        if (written == 1)
-            return true;
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno != EAGAIN)
-            return true; // a failed byte is skipped
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return true; // a slow byte is skipped after its wait
-        pollfd entry{fd_, POLLOUT, 0};
-        if (::poll(&entry, 1, static_cast<int>(std::min(left, RoomPollSlice).count())) < 0 &&
-            errno != EINTR)
-            return true;
-        // Ready, hung up or a slice gone by: the next write or the deadline decides.
-    }
-}
+bool CSerialLine::WriteByte(std::uint8_t byte) { return Write(&byte, 1) == 1; }
 
 } // namespace tembrel

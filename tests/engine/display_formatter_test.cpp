@@ -23,6 +23,13 @@ MessageRecord Record(std::uint8_t type, std::initializer_list<std::uint8_t> byte
     return record;
 }
 
+// A sent record of which the line took only the payload.
+MessageRecord Unwritten(MessageRecord record, std::uint16_t unwritten)
+{
+    record.unwritten = unwritten;
+    return record;
+}
+
 MessageRecord FromSender(MessageRecord record, const char* address, std::uint16_t port)
 {
     inet_pton(AF_INET, address, &record.sender.sin_addr);
@@ -72,6 +79,15 @@ std::vector<Case> Cases()
          "\r\n(from:192.168.7.21)(time:03/07/26,09:05:03)01 "},
         {"received mark", Record(Received, {0x31}), Defaults, "\r\n<31 "},
         {"sent mark", Record(Sent, {0x31}), Defaults, "\r\n>31 "},
+        // "（N 字节未发出）" in the display's code page.
+        {"sent in part: the line says how much did not go out", Unwritten(Record(Sent, {0x31}), 2), Defaults,
+         "\r\n>31 \xA3\xA8" "2 \xD7\xD6\xBD\xDA\xCE\xB4\xB7\xA2\xB3\xF6\xA3\xA9"},
+        {"sent not at all: a mark and the notice", Unwritten(Record(Sent, {}), 1600),
+         [](DisplaySettings& s, FormatFlags&) { s.format = TextFormat::Ascii; },
+         "\r\n>\xA3\xA8" "1600 \xD7\xD6\xBD\xDA\xCE\xB4\xB7\xA2\xB3\xF6\xA3\xA9"},
+        {"notice goes with the sent record to the pane", Unwritten(Record(Sent, {0x31}), 2),
+         [](DisplaySettings&, FormatFlags& f) { f.separateSent = true; f.portKind = PortKind::Serial1; },
+         "\r\n>31 \xA3\xA8" "2 \xD7\xD6\xBD\xDA\xCE\xB4\xB7\xA2\xB3\xF6\xA3\xA9", DisplayTarget::Separated},
         {"marks hidden", Record(Received, {0x31}),
          [](DisplaySettings& s, FormatFlags&) { s.hideSerialMarks = 1; }, "\r\n31 "},
         {"plain record never gets a mark", Record(Plain, {0x31}), Defaults, "\r\n31 "},

@@ -1,6 +1,7 @@
 #pragma once
 // A port engine with a recording window, and the test playing its user-interface thread:
-// Serve() hands UM_SEND_NEXT to SendStep and notes counted records and the stop message.
+// Serve() hands UM_SEND_NEXT to SendStep and notes counted records, lost and restored lines
+// and the stop message.
 
 #include "engine/port_engine.h"
 #include "engine/window_messages.h"
@@ -33,6 +34,10 @@ public:
                 ++counted;
             else if (message == UM_PORT_STOPPED)
                 stoppedMessage = true;
+            else if (message == UM_LINE_LOST)
+                ++linesLost;
+            else if (message == UM_LINE_RESTORED)
+                ++linesRestored;
         }
     }
 
@@ -57,6 +62,8 @@ public:
     PortEngine engine;
     long counted = 0;
     bool stoppedMessage = false;
+    int linesLost = 0;
+    int linesRestored = 0;
 };
 
 } // namespace tembrel::test

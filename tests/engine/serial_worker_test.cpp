@@ -1,5 +1,6 @@
 // A serial port over a pseudo-terminal pair: the test holds the far end. Pseudo-terminals
 // accept any line settings and have no line timing: these tests check data paths.
+#include "engine/display_code_page.h"
 #include "fixtures/descriptors.h"
 #include "fixtures/pty_pair.h"
 #include "port_under_test.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
+#include <unistd.h>
 
 namespace tembrel {
 namespace {
@@ -164,6 +168,164 @@ TEST(SerialPortFailure, LineHeldElsewhereDoesNotOpen)
     port.Start({}, line);
     ASSERT_TRUE(port.WaitStopped());
     EXPECT_EQ(port.window.Shown(), std::vector<int>{ids::IDS_SERIAL_OPEN_FAILED});
+    EXPECT_EQ(port.window.LastOsError(), EBUSY) << "the reason says the line is held";
+}
+
+// Bytes shown as sent in hexadecimal display text: every "xx " after a ">" up to the end of
+// its line or its notice.
+std::size_t SentBytesShown(const std::string& text)
+{
+    std::size_t bytes = 0;
+    for (std::size_t at = text.find('>'); at != std::string::npos; at = text.find('>', at + 1)) {
+        std::size_t i = at + 1;
+        while (i + 3 <= text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 1])) && text[i + 2] == ' ') {
+            ++bytes;
+            i += 3;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(SerialPort, LineThatStopsTakingShowsOnlyWhatLeftAndStillStops)
+{
+    // The far end is open but nobody reads it: socat's buffers and then the line's own queue
+    // fill up, and the port's writes find no room. One message at a time, each once the one
+    // before is shown, so that the display queue drops none of them.
+    settings.messages[0] = {1, TextFormat::Ascii, std::string(MaxPayload, 'A')};
+    port.Start(settings, line);
+    const std::string notice = ToDisplayCodePage("字节未发出");
+    std::size_t sends = 0;
+    ASSERT_TRUE(port.ServeUntil(
+        [&] {
+            const std::string text = port.window.Text();
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '>')) == sends) {
+                port.engine.SendCommand();
+                ++sends;
+            }
+            return text.find(notice) != std::string::npos;
+        },
+        std::chrono::seconds(60)));
+
+    // The marked line: the bytes that left, then how many did not; together the message.
+    const std::string text = port.window.Text();
+    const std::size_t noticeAt = text.find(notice);
+    const std::size_t lineAt = text.rfind("\r\n>", noticeAt);
+    ASSERT_NE(lineAt, std::string::npos);
+    const std::string marked = text.substr(lineAt, noticeAt - lineAt);
+    const std::size_t shown = SentBytesShown(marked);
+    const std::size_t digitsAt = marked.find_first_of("0123456789", 3 + 3 * shown);
+    ASSERT_NE(digitsAt, std::string::npos) << marked;
+    EXPECT_EQ(shown + std::stoul(marked.substr(digitsAt)), MaxPayload) << marked;
+
+    // A stop ends the port although the line still takes nothing.
+    ASSERT_TRUE(port.Close());
+
+    // What reaches the far end is exactly what was shown as sent.
+    const std::size_t shownInAll = SentBytesShown(port.window.Text());
+    EXPECT_EQ(ReadFar(shownInAll).size(), shownInAll);
+    std::uint8_t extra[256];
+    EXPECT_EQ(farEnd.Read(extra, sizeof extra), 0) << "nothing more than was shown";
+}
+
+class SerialPortLoss : public ::testing::Test {
+protected:
+    SerialPortLoss()
+    {
+        serialSendIndex().ResetForTest();
+        line.devicePath = pair.first();
+        line.sendMode = SendMode::SingleStep;
+        line.baudRate = 57600;
+    }
+    void TearDown() override { EXPECT_TRUE(port.Close()); }
+
+    static std::string LinkPath(const char* end)
+    {
+        return "/tmp/tembrel-serial-loss-" + std::to_string(::getpid()) + "-" + end;
+    }
+    // Everything the far end receives until it has `wanted` bytes or the wait runs out.
+    std::string ReadFar(CSerialLine& farEnd, std::size_t wanted)
+    {
+        std::string got;
+        test::WaitUntil([&] {
+            std::uint8_t buffer[256];
+            const int n = farEnd.Read(buffer, sizeof buffer);
+            got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
+            return got.size() >= wanted;
+        });
+        return got;
+    }
+    // Kills the peer and waits until the port says it has lost the line.
+    void LoseLine()
+    {
+        pair.kill();
+        ASSERT_TRUE(port.ServeUntil([&] { return port.linesLost > 0; }));
+        EXPECT_EQ(port.engine.lineLost.load(), 1);
+        EXPECT_EQ(port.engine.lineLostError.load(), EIO);
+    }
+
+    test::PtyPair pair{LinkPath("port"), LinkPath("far")};
+    SerialLineSettings line;
+    PortSettings settings = [] {
+        PortSettings s;
+        s.portKind = PortKind::Serial1;
+        s.messages[0] = {1, TextFormat::Ascii, "ping"};
+        return s;
+    }();
+    test::PortUnderTest port{PortKind::Serial1};
+};
+
+TEST_F(SerialPortLoss, VanishedDeviceIsReportedOnceAndTheLineComesBackWithItsSettings)
+{
+    port.Start(settings, line);
+    CSerialLine farEnd;
+    ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+    port.engine.SendCommand();
+    port.Serve();
+    ASSERT_EQ(ReadFar(farEnd, 4), "ping");
+    ASSERT_TRUE(port.TextContains(">70 69 6e 67 "));
+
+    farEnd.Close();
+    LoseLine();
+
+    // Sends while the line is gone go nowhere and are not shown.
+    for (int i = 0; i < 3; ++i)
+        port.engine.SendCommand();
+    port.Serve();
+
+    pair.restart();
+    ASSERT_TRUE(port.ServeUntil([&] { return port.linesRestored > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(port.engine.lineLost.load(), 0);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        const int fd = test::DescriptorOf(pair.first());
+        return fd >= 0 && ReadLineRate(fd) == 57600;
+    })) << "reopened with the port's settings";
+
+    ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+    port.engine.SendCommand();
+    port.Serve();
+    EXPECT_EQ(ReadFar(farEnd, 4), "ping");
+    ASSERT_TRUE(port.ServeUntil([&] { return SentBytesShown(port.window.Text()) == 8; }));
+    std::this_thread::sleep_for(SerialContinuationGap * 5); // the next data starts a line of its own
+    const std::uint8_t byte = 0x01;
+    ASSERT_EQ(farEnd.Write(&byte, 1), 1);
+    ASSERT_TRUE(port.TextContains("\r\n<01 "));
+
+    std::uint8_t extra[16];
+    EXPECT_EQ(farEnd.Read(extra, sizeof extra), 0) << "the sends made while it was gone never went out";
+    EXPECT_EQ(SentBytesShown(port.window.Text()), 8u) << "and were never shown as sent";
+    EXPECT_EQ(port.linesLost, 1) << "reported once";
+    EXPECT_EQ(port.linesRestored, 1);
+    EXPECT_TRUE(port.window.Shown().empty()) << "no message that holds the worker";
+}
+
+TEST_F(SerialPortLoss, PortWithoutItsDeviceStillStopsAtOnce)
+{
+    port.Start(settings, line);
+    ASSERT_TRUE(test::WaitUntil([&] { return test::DescriptorOf(pair.first()) >= 0; }));
+    LoseLine();
+    ASSERT_TRUE(port.Close());
+    EXPECT_EQ(port.linesLost, 1);
 }
 
 } // namespace

@@ -136,77 +136,148 @@ TEST_F(SerialLineData, ClosedLineNeitherReadsNorWrites)
     std::uint8_t buffer[ReadLimit];
     EXPECT_EQ(a.Read(buffer, ReadLimit), 0);
     EXPECT_EQ(Write(a, Bytes{1, 2, 3}), 0);
-    EXPECT_TRUE(a.WriteByte(4));
+    EXPECT_FALSE(a.WriteByte(4));
+    EXPECT_FALSE(a.IsLost()) << "closed is not lost";
 }
 
-TEST_F(SerialLineData, VanishedPeerEndsReadsAndWritesWithoutHanging)
+TEST_F(SerialLineData, VanishedPeerMarksTheLineLostWithTheSystemsReason)
 {
-    pair.stop(); // both devices hang up under the open lines
-    std::uint8_t buffer[ReadLimit];
-    EXPECT_EQ(a.Read(buffer, ReadLimit), 0);
-    EXPECT_EQ(Write(a, Bytes(10, 0x55)), 10) << "failed bytes still count as written";
-    EXPECT_TRUE(a.IsOpen());
-    EXPECT_TRUE(a.Close());
+    // Once in the middle of a wait, once before a write: either way the loss is seen, and
+    // neither call hangs.
+    for (const bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "waiting for input" : "writing");
+        test::PtyPair peer;
+        CSerialLine line;
+        ASSERT_TRUE(test::OpenLine(line, peer.first())) << line.LastOpenError();
+        EXPECT_EQ(line.WaitForInput(-1, std::chrono::milliseconds(0)), CSerialLine::WaitResult::TimedOut);
+        peer.stop(); // both devices hang up under the open line
+        std::uint8_t buffer[ReadLimit];
+        if (waiting) {
+            // As the worker waits: a wait that finds the line readable is followed by a read,
+            // which is where a hang-up with input pending shows.
+            EXPECT_TRUE(WaitUntil([&] {
+                if (line.WaitForInput(-1, std::chrono::milliseconds(100)) == CSerialLine::WaitResult::Readable)
+                    line.Read(buffer, ReadLimit);
+                return line.IsLost();
+            }));
+        } else {
+            EXPECT_EQ(Write(line, Bytes(10, 0x55)), 0) << "nothing went out";
+        }
+        EXPECT_TRUE(line.IsLost());
+        EXPECT_EQ(line.LostError(), EIO);
+        EXPECT_EQ(line.Read(buffer, ReadLimit), 0);
+        EXPECT_EQ(Write(line, Bytes{1}), 0);
+        EXPECT_TRUE(line.IsOpen()) << "open until closed";
+        EXPECT_TRUE(line.Close());
+        EXPECT_FALSE(line.IsLost());
+    }
+}
+
+TEST_F(SerialLineData, WaitForInputEndsOnDataOrWake)
+{
+    int wake[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(wake, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::write(wake[1], "x", 1), 1);
+    EXPECT_EQ(b.WaitForInput(wake[0], std::chrono::seconds(5)), CSerialLine::WaitResult::Woken);
+    ASSERT_EQ(Write(a, Bytes{0x11}), 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        int waiting = 0;
+        return ::ioctl(test::DescriptorOf(pair.second()), FIONREAD, &waiting) == 0 && waiting == 1;
+    }));
+    EXPECT_EQ(b.WaitForInput(wake[0], std::chrono::seconds(5)), CSerialLine::WaitResult::Readable)
+        << "data wins over a wake-up";
+    EXPECT_EQ(ReadUntil(b, 1), Bytes{0x11});
+    ::close(wake[0]);
+    ::close(wake[1]);
 }
 
 // A pseudo-terminal of our own whose master nobody reads: the line's output queue fills up
 // and stays full, which a peer that drains it (socat) never lets happen.
-TEST(SerialLineStalled, ByteThatFindsNoRoomIsSkippedAfterItsWaitAndTheLineGoesOn)
-{
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    char name[64];
-    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+class SerialLineStalled : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        char name[64];
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        ASSERT_TRUE(test::OpenLine(line, name)) << line.LastOpenError();
+
+        // Fill the queue through the line's own descriptor until no room has come back for a
+        // while. (Writers are not always woken when a pseudo-terminal frees room, so keep
+        // trying rather than wait in poll.)
+        const int fd = test::DescriptorOf(name);
+        ASSERT_GE(fd, 0);
+        const Bytes filler(4096, 0x41);
+        auto lastProgress = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] {
+            const ssize_t n = ::write(fd, filler.data(), filler.size());
+            const auto now = std::chrono::steady_clock::now();
+            if (n > 0) {
+                queued += static_cast<std::size_t>(n);
+                lastProgress = now;
+            }
+            return now - lastProgress > std::chrono::milliseconds(300);
+        }));
+        ASSERT_GT(queued, 0u);
+    }
+    void TearDown() override
+    {
+        line.Close();
+        ::close(master);
+    }
+
+    // Everything that reaches the master until the line's queue is empty and `count` bytes
+    // have come.
+    Bytes Drain(std::size_t count)
+    {
+        Bytes drained;
+        WaitUntil([&] {
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                drained.insert(drained.end(), buffer, buffer + n);
+            return drained.size() >= count;
+        });
+        return drained;
+    }
+
+    int master = -1;
     CSerialLine line;
-    ASSERT_TRUE(test::OpenLine(line, name)) << line.LastOpenError();
-
-    // Fill the queue through the line's own descriptor until no room has come back for a
-    // while. (Writers are not always woken when a pseudo-terminal frees room, so keep trying
-    // rather than wait in poll.)
-    const int fd = test::DescriptorOf(name);
-    ASSERT_GE(fd, 0);
-    const Bytes filler(4096, 0x41);
     std::size_t queued = 0;
-    auto lastProgress = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] {
-        const ssize_t n = ::write(fd, filler.data(), filler.size());
-        const auto now = std::chrono::steady_clock::now();
-        if (n > 0) {
-            queued += static_cast<std::size_t>(n);
-            lastProgress = now;
-        }
-        return now - lastProgress > std::chrono::milliseconds(300);
-    }));
-    ASSERT_GT(queued, 0u);
+};
 
-    EXPECT_EQ(Write(line, Bytes{0x42}), 1) << "returns after the byte's wait, never hangs";
+TEST_F(SerialLineStalled, WriteReturnsWhatTheLineTookAndGivesUpOnAStall)
+{
+    // Nothing fits: the write gives up after its stall limit and says so, never hangs.
+    EXPECT_EQ(Write(line, Bytes{0x42, 0x42, 0x42}), 0);
+    EXPECT_FALSE(line.IsLost()) << "a stall is no loss";
 
-    Bytes drained;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::uint8_t buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n > 0)
-            drained.insert(drained.end(), buffer, buffer + n);
-        return drained.size() >= queued;
-    }));
-    EXPECT_EQ(drained.size(), queued);
-    EXPECT_EQ(std::count(drained.begin(), drained.end(), 0x42), 0) << "the stalled byte was skipped";
+    // Some room: the line takes a part of a longer message, and exactly that part arrives.
+    Bytes drained = Drain(queued);
+    ASSERT_EQ(drained.size(), queued);
+    EXPECT_EQ(std::count(drained.begin(), drained.end(), 0x42), 0) << "the stalled bytes never went out";
+    const Bytes message(64 * 1024, 0x43);
+    const int taken = Write(line, message);
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, static_cast<int>(message.size()));
+    drained = Drain(static_cast<std::size_t>(taken));
+    EXPECT_EQ(drained.size(), static_cast<std::size_t>(taken));
+    EXPECT_EQ(std::count(drained.begin(), drained.end(), 0x43), taken);
 
-    // With room again, the next byte goes out.
-    ASSERT_EQ(Write(line, Bytes{0x43}), 1);
-    Bytes next;
-    EXPECT_TRUE(WaitUntil([&] {
-        std::uint8_t byte = 0;
-        if (::read(master, &byte, 1) == 1)
-            next.push_back(byte);
-        return !next.empty();
-    }));
-    EXPECT_EQ(next, Bytes{0x43});
+    // With room again, a whole message goes out.
+    ASSERT_EQ(Write(line, Bytes{0x44}), 1);
+    EXPECT_EQ(Drain(1), Bytes{0x44});
+}
 
-    line.Close();
-    ::close(master);
+TEST_F(SerialLineStalled, StopCheckEndsTheWaitForRoom)
+{
+    int asked = 0;
+    const int taken = line.Write(Bytes{1, 2, 3}.data(), 3, [&] { return ++asked >= 2; });
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(asked, 2) << "the write ended when the check said so, not by its stall limit";
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST_F(SerialLineOpen, LineHeldByAnotherCSerialLineFailsUntilReleased)
 
     CSerialLine second;
     EXPECT_FALSE(OpenLine(second, pair.first()));
-    EXPECT_EQ(second.LastOpenError(), EWOULDBLOCK);
+    EXPECT_EQ(second.LastOpenError(), EBUSY) << "held elsewhere, whichever way it was found";
     EXPECT_FALSE(second.IsOpen());
 
     // The failed attempt took nothing from the holder: its terminal is still exclusive.
@@ -222,7 +222,7 @@ TEST_F(SerialLineOpen, LineLockedByAnotherProgramFailsUntilReleased)
 
     CSerialLine line;
     EXPECT_FALSE(OpenLine(line, pair.first()));
-    EXPECT_EQ(line.LastOpenError(), EWOULDBLOCK);
+    EXPECT_EQ(line.LastOpenError(), EBUSY);
 
     ::close(other);
     EXPECT_TRUE(OpenLine(line, pair.first())) << line.LastOpenError();

@@ -1,5 +1,6 @@
 #include "ui/port/tembrel_view.h"
 
+#include "engine/failure_reason.h"
 #include "engine/window_messages.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
@@ -18,7 +19,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tembrel {
 
@@ -173,7 +173,7 @@ void CTembrelView::ShowMessage(int stringId, int osError)
 {
     QString text = ResourceString(stringId);
     if (osError != 0)
-        text = WithSystemReason(text, QString::fromLocal8Bit(std::strerror(osError)));
+        text = WithSystemReason(text, QString::fromStdString(FailureReason(stringId, osError)));
     // The main window outlives every port: a box parented there is never torn down under it.
     handover_->Run([this, text] { tembrel::ShowMessage(window(), text); });
 }
