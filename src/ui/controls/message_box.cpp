@@ -14,6 +14,16 @@ void ShowMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
+QMessageBox* ShowNotice(QWidget* parent, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, ResourceString(ids::IDS_APP_TITLE), text, QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
 void ShowMessage(QWidget* parent, int stringId)
 {
     ShowMessage(parent, ResourceString(stringId));

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace tembrel {
@@ -11,6 +12,8 @@ namespace tembrel {
 void ShowMessage(QWidget* parent, const QString& text);
 // The same with text `stringId` of the string table.
 void ShowMessage(QWidget* parent, int stringId);
+// The same box, not modal: returns at once; the box deletes itself when answered.
+QMessageBox* ShowNotice(QWidget* parent, const QString& text);
 
 // `text` with the operating system's reason for the failure on a line of its own, so the
 // user learns what really went wrong; `text` alone when there is no reason.

@@ -10,6 +10,7 @@
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/hover_state.h"
 #include "ui/controls/icon_menu.h"
+#include "ui/controls/message_box.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/port/port_caption.h"
@@ -24,6 +25,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -129,8 +131,32 @@ bool CChildFrame::RunSettingsDialog(bool creating)
         }
         break;
     }
-    setWindowTitle(PortCaption(settings, SerialLine()));
+    UpdateCaption();
     return true;
+}
+
+void CChildFrame::UpdateCaption()
+{
+    QString caption = PortCaption(settings, SerialLine());
+    if (lineLost_)
+        caption += ResourceString(ids::IDS_CAPTION_DISCONNECTED);
+    setWindowTitle(caption);
+}
+
+void CChildFrame::LineLost(const QString& message)
+{
+    lineLost_ = true;
+    UpdateCaption();
+    if (lineLostNotice_)
+        lineLostNotice_->setText(message);
+    else
+        lineLostNotice_ = ShowNotice(window(), message);
+}
+
+void CChildFrame::LineRestored()
+{
+    lineLost_ = false;
+    UpdateCaption();
 }
 
 void CChildFrame::BuildToolBar()

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiSubWindow;
+class QMessageBox;
 class QToolBar;
 
 namespace tembrel {
@@ -53,6 +55,12 @@ public:
     void RequestClose();
     // The port has stopped: free its serial line and close the window.
     void PortStopped();
+    // The serial device has vanished: say so without holding anyone up (`message` with its
+    // reason), and mark the caption until LineRestored. A box still open from an earlier
+    // loss takes the new text instead of a second box.
+    void LineLost(const QString& message);
+    void LineRestored();
+    bool IsLineLost() const { return lineLost_; }
 
     // Status statistics.
     void InitStatusPanes();
@@ -132,9 +140,13 @@ private:
     std::unique_ptr<CSendSettingsDlg> sendSettingsDlg;
     std::unique_ptr<CReceiveSettingsDlg> receiveSettingsDlg;
 
+    void UpdateCaption();
+
     bool holdsSerialLine_ = false;
     bool stopping_ = false;
     bool showsPrompt_ = false;  // the main window's message pane shows a prompt of this window
+    bool lineLost_ = false;
+    QPointer<QMessageBox> lineLostNotice_;
 };
 
 } // namespace tembrel

@@ -4,6 +4,7 @@
 #include "engine/window_messages.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
+#include "res/string_table.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialogs/display_settings_dialog.h"
@@ -35,6 +36,19 @@ qint64 DisplayLengthOf(const QString& lines)
 {
     return ToGbk(lines).size() + lines.count(QLatin1Char('\n'));
 }
+
+namespace {
+
+// Message `stringId` with the reason for `osError` below it.
+QString MessageText(int stringId, int osError)
+{
+    const QString text = ResourceString(stringId);
+    if (osError == 0)
+        return text;
+    return WithSystemReason(text, QString::fromStdString(FailureReason(stringId, osError)));
+}
+
+} // namespace
 
 CTembrelView::CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t localAddress)
     : frame_(frame), handover_(UiHandover::For(this)),
@@ -148,6 +162,10 @@ void CTembrelView::OnMessage(int message)
     case UM_RECORD_ARRIVED: frame_.CountMessage(); break;
     case UM_SEND_NEXT: engine_->SendStep(); break;
     case UM_PORT_STOPPED: frame_.PortStopped(); break;
+    case UM_LINE_LOST:
+        frame_.LineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()));
+        break;
+    case UM_LINE_RESTORED: frame_.LineRestored(); break;
     default: break;
     }
 }
@@ -171,9 +189,7 @@ void CTembrelView::AppendSeparated(std::string_view text)
 
 void CTembrelView::ShowMessage(int stringId, int osError)
 {
-    QString text = ResourceString(stringId);
-    if (osError != 0)
-        text = WithSystemReason(text, QString::fromStdString(FailureReason(stringId, osError)));
+    const QString text = MessageText(stringId, osError);
     // The main window outlives every port: a box parented there is never torn down under it.
     handover_->Run([this, text] { tembrel::ShowMessage(window(), text); });
 }

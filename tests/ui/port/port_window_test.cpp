@@ -3,7 +3,10 @@
 #include "ui/port/port_test_support.h"
 
 #include "engine/window_messages.h"
+#include "fixtures/descriptors.h"
 #include "fixtures/pty_pair.h"
+#include "res/resource_access.h"
+#include "res/string_table.h"
 #include "res/command_ids.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/port/child_frame.h"
@@ -25,9 +28,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -258,6 +263,85 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
     ::close(peer);
     ASSERT_TRUE(ClosePort(port));
     EXPECT_FALSE(app.IsSerialLineInUse(0));
+}
+
+// The serial line's notices of a lost device that are open now.
+QList<QMessageBox*> LineLostNotices()
+{
+    QList<QMessageBox*> notices;
+    const QString lost = ResourceString(ids::IDS_SERIAL_LINE_LOST);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible() &&
+                                                             box->text().startsWith(lost))
+            notices << box;
+    return notices;
+}
+
+TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
+{
+    const std::string base = "/tmp/tembrel-window-loss-" + std::to_string(::getpid());
+    PtyPair pair(base + "-port", base + "-far");
+    const SerialLineSettings line = SerialLineOn(pair.first());
+    DialogScript script;
+    script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(SingleStepSerialPort(), line));
+    CChildFrame* port = NewPort(script);
+    ASSERT_NE(port, nullptr);
+    const QString caption = port->SubWindow()->windowTitle();
+    auto* separated = port->SeparatedDlg()->TextEdit();
+    ASSERT_TRUE(ProcessUntil([&] { return DescriptorOf(pair.first()) >= 0; }));
+
+    pair.kill();
+    ASSERT_TRUE(ProcessUntil([&] { return port->IsLineLost(); }));
+    EXPECT_EQ(port->SubWindow()->windowTitle(), caption + ResourceString(ids::IDS_CAPTION_DISCONNECTED));
+    ASSERT_EQ(LineLostNotices().size(), 1);
+    EXPECT_TRUE(LineLostNotices().front()->text().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+        << LineLostNotices().front()->text().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the notice holds nobody up";
+
+    // Sends while the device is gone are not shown as sent.
+    frame->Route(ID_PORT_SEND);
+    frame->Route(ID_PORT_SEND);
+
+    pair.restart();
+    ASSERT_TRUE(ProcessUntil([&] { return !port->IsLineLost(); }, 10000));
+    EXPECT_EQ(port->SubWindow()->windowTitle(), caption);
+    EXPECT_EQ(LineLostNotices().size(), 1) << "one notice for one loss";
+    EXPECT_EQ(separated->toPlainText(), "");
+
+    // The line works again.
+    const int peer = ::open(pair.second().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    frame->Route(ID_PORT_SEND);
+    std::string received;
+    ASSERT_TRUE(ProcessUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::read(peer, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        return received.size() >= 5;
+    }));
+    EXPECT_EQ(received, std::string("\x00\x11\x22\x33\x44", 5)) << "only the send made after the return";
+    EXPECT_TRUE(ProcessUntil([&] { return separated->toPlainText() == "\n>00 11 22 33 44 "; }));
+    ::close(peer);
+
+    for (QMessageBox* box : LineLostNotices())
+        box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(ClosePort(port));
+}
+
+TEST_F(PortWindowTest, SerialLineHeldByAnotherProgramSaysSo)
+{
+    PtyPair pair;
+    const int holder = ::open(pair.first().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    DialogScript script;
+    script.Then(ChooseKind(PortKind::Serial1)).Then(AcceptSend(SingleStepSerialPort(), SerialLineOn(pair.first())));
+    NewPort(script);
+    ASSERT_TRUE(ProcessUntil([&] { return !script.messages.isEmpty() && frame->portCount == 0; }));
+    EXPECT_EQ(script.messages.front(), ResourceString(ids::IDS_SERIAL_OPEN_FAILED) + "\n(" +
+                                           ResourceString(ids::IDS_SERIAL_LINE_BUSY) + ")");
+    ::close(holder);
 }
 
 TEST_F(PortWindowTest, TwoPortsKeepSeparateCounts)
