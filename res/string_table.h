@@ -59,6 +59,7 @@ inline constexpr int IDS_SERIAL_LINE_LOST = 61291;
 inline constexpr int IDS_SENT_INCOMPLETE = 61292;        // %1: bytes the line did not take
 inline constexpr int IDS_CAPTION_DISCONNECTED = 61293;   // after a port's caption
 inline constexpr int IDS_SERIAL_LINE_RESTORED = 61294;
+inline constexpr int IDS_SERIAL_WILL_RECONNECT = 61295;
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

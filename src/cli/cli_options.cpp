@@ -16,7 +16,8 @@ const char* const UsageText =
     "usage: tembrel-cli receive [-p PORT] [--join GROUP] [--interface ADDR] [display options]\n"
     "       tembrel-cli send    -t HOST[:PORT] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
     "       tembrel-cli serial  -d PATH [-b BAUD] [--parity none|even|odd] [--data-bits 5-8]\n"
-    "                           [--stop-bits 1|1.5|2] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
+    "                           [--stop-bits 1|1.5|2] [--reconnect] [-x TEXT | -a TEXT]... [-i MS | --single]\n"
+    "                           [display options]\n"
     "       tembrel-cli --help | --version\n";
 
 const char* const VersionText = "tembrel-cli " TEMBREL_VERSION "\n";
@@ -40,6 +41,8 @@ Ports
     --parity P            none, even or odd (default none)
     --data-bits N         5 to 8 (default 8)
     --stop-bits S         1, 1.5 (5 data bits only) or 2 (default 1)
+    --reconnect           when the device vanishes (unplugged), wait for it to come
+                          back and go on, instead of ending with status 1
   Addresses are dotted IPv4 addresses or host names (resolved once, to IPv4).
 
 Sending (send and serial)
@@ -342,6 +345,7 @@ const OptionEntry Options[] = {
                          p.options.line.stopBitsIndex);
      }},
     {"hide-sent", 0, Serial, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialSent); }},
+    {"reconnect", 0, Serial, Flag, [](Parser& p, Text) { return p.options.reconnect = true; }},
     // send and serial
     {"hex", 'x', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Hex, v); }},
     {"ascii", 'a', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Ascii, v); }},

@@ -29,6 +29,7 @@ struct CliOptions {
     std::optional<std::uint32_t> localAddress; // none: this machine's address
     bool raw = false;
     bool single = false;          // one send per stdin line instead of cycling
+    bool reconnect = false;       // serial: wait for a vanished device instead of ending
     std::optional<long> count;    // end after this many counted messages
     std::optional<double> seconds;
     bool stats = false;                  // the counts on stderr at the end

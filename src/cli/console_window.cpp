@@ -37,6 +37,25 @@ bool IsFatal(int stringId)
            stringId == ids::IDS_SERIAL_OPEN_FAILED;
 }
 
+// "tembrel-cli: " and message `stringId`, with the reason for `osError` where it is not 0,
+// in the terminal's encoding.
+std::string MessageLine(int stringId, int osError, const std::string& encoding)
+{
+    std::string text = "tembrel-cli: ";
+    text += Utf8ForTerminal(LoadResourceString(stringId), encoding);
+    if (osError != 0) {
+        text += " (";
+        text += Utf8ForTerminal(FailureReason(stringId, osError), encoding);
+        text += ')';
+    }
+    return text;
+}
+
+void WriteError(const std::string& text)
+{
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
 // Time after stdin ends in which the sends it asked for are made and shown.
 constexpr std::chrono::milliseconds EndOfInputGrace{200};
 
@@ -105,18 +124,11 @@ void ConsoleWindow::AppendSeparated(std::string_view text)
 
 void ConsoleWindow::ShowMessage(int stringId, int osError)
 {
-    std::string text = "tembrel-cli: ";
-    text += Utf8ForTerminal(LoadResourceString(stringId), encoding_);
-    if (osError != 0) {
-        text += " (";
-        text += FailureReason(stringId, osError);
-        text += ')';
-        if ((osError == EACCES || osError == EPERM) && stringId == ids::IDS_SERIAL_OPEN_FAILED)
-            text += "\n  hint: serial devices usually belong to the group 'dialout': "
-                    "sudo usermod -aG dialout $USER, then log in again";
-    }
-    text += '\n';
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    std::string text = MessageLine(stringId, osError, encoding_);
+    if ((osError == EACCES || osError == EPERM) && stringId == ids::IDS_SERIAL_OPEN_FAILED)
+        text += "\n  hint: serial devices usually belong to the group 'dialout': "
+                "sudo usermod -aG dialout $USER, then log in again";
+    WriteError(text + '\n');
     std::lock_guard guard(lock_);
     openFailed_ = openFailed_ || IsFatal(stringId);
 }
@@ -195,6 +207,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     std::string stdinPending;
     long counted = 0;
     bool closing = false;
+    bool lineLost = false; // a vanished serial device ended the run
     const auto close = [&] {
         if (!closing)
             engine.ClosePort();
@@ -277,6 +290,17 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                     close();
             } else if (message == UM_SEND_NEXT) {
                 engine.SendStep();
+            } else if (message == UM_LINE_LOST) {
+                std::string text = MessageLine(ids::IDS_SERIAL_LINE_LOST, engine.lineLostError.load(), encoding_);
+                if (limits.reconnect)
+                    text += " " + Utf8ForTerminal(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT), encoding_);
+                WriteError(text + '\n');
+                if (!limits.reconnect) {
+                    lineLost = true;
+                    close();
+                }
+            } else if (message == UM_LINE_RESTORED) {
+                WriteError(MessageLine(ids::IDS_SERIAL_LINE_RESTORED, 0, encoding_) + '\n');
             } else if (message == UM_PORT_STOPPED) {
                 const bool stoppedBySelf = !closing;
                 closing = true; // nothing left to close
@@ -285,7 +309,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                 std::lock_guard guard(lock_);
                 if (outputFailed)
                     return RunEnd::OutputFailed;
-                return openFailed_ || stoppedBySelf ? RunEnd::PortFailed : RunEnd::Done;
+                return openFailed_ || stoppedBySelf || lineLost ? RunEnd::PortFailed : RunEnd::Done;
             }
         }
 

@@ -27,12 +27,13 @@ struct RunLimits {
     bool linesFromStdin = false;                   // one send per stdin line
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
     std::optional<std::chrono::nanoseconds> statsEvery; // the port's counts on stderr
+    bool reconnect = false;                        // a vanished serial device is waited for
 };
 
 // How a run ended.
 enum class RunEnd {
     Done,         // by a limit, a signal, the end of stdin or the reader of the output leaving
-    PortFailed,   // the port could not open or stopped by itself
+    PortFailed,   // the port could not open, stopped by itself or lost its serial device
     OutputFailed, // the output could not be written (told on stderr)
 };
 

@@ -34,6 +34,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
         limits.statsEvery = Nanoseconds(*options.statsEvery);
     limits.linesFromStdin = options.single && options.kind != PortKind::UdpReceive;
     limits.quickSendFormat = options.port.messages[0].format;
+    limits.reconnect = options.reconnect;
 
     std::shared_ptr<const PortCounters> counters;
     cli::RunEnd end = cli::RunEnd::Done;

@@ -3,6 +3,7 @@
 // paths (what is shown, what arrives), not line settings.
 
 #include "cli/cli_test_support.h"
+#include "engine/engine_limits.h"
 #include "fixtures/pty_pair.h"
 #include "res/string_table.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tembrel::test {
@@ -235,9 +237,75 @@ TEST_F(SerialPort, ALineInUseByAnotherPortDoesNotOpen)
     EXPECT_EQ(second.WaitForExit(EndLimit), 1);
     const std::string message = "tembrel-cli: " + std::string(LoadResourceString(ids::IDS_SERIAL_OPEN_FAILED)) + " (";
     EXPECT_EQ(second.Stderr().rfind(message, 0), 0u) << second.Stderr();
+    EXPECT_EQ(second.Stderr(), message + std::string(LoadResourceString(ids::IDS_SERIAL_LINE_BUSY)) + ")\n")
+        << "says the line is held, not \"Resource temporarily unavailable\"";
     EXPECT_TRUE(first->Running());
     first->Signal(SIGINT);
     EXPECT_EQ(first->WaitForExit(EndLimit), 0);
+}
+
+TEST_F(SerialPort, StopsAtOnceWhileTheLineTakesNothing)
+{
+    // Nobody reads the far end: once socat's buffers and the line's queue are full, writes
+    // find no room, and a message the line did not take says so in its line.
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start({"--interval", "1", "--ascii", std::string(MaxPayload, 'A'), "--display", "ascii"});
+    ASSERT_TRUE(cli->WaitForStdout([](const std::string& out) { return out.find("字节未发出）") != std::string::npos; },
+                                   std::chrono::seconds(60)));
+    cli->Signal(SIGTERM);
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+}
+
+// A serial line reachable by fixed paths, whose peer is killed and started again.
+class SerialLoss : public ::testing::Test {
+protected:
+    static std::string LinkPath(const char* end)
+    {
+        return "/tmp/tembrel-cli-loss-" + std::to_string(::getpid()) + "-" + end;
+    }
+    std::unique_ptr<CliProcess> Start(std::vector<std::string> options)
+    {
+        std::vector<std::string> args{"serial", "--device", pair.first()};
+        args.insert(args.end(), options.begin(), options.end());
+        auto cli = std::make_unique<CliProcess>(args);
+        const bool opened = WaitUntil([&] { return cli->HasOpen(pair.first()) || !cli->Running(); });
+        EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
+        return cli;
+    }
+    static std::string Message(int stringId) { return "tembrel-cli: " + std::string(LoadResourceString(stringId)); }
+
+    const std::string lost = Message(ids::IDS_SERIAL_LINE_LOST) + " (" + std::strerror(EIO) + ")";
+    PtyPair pair{LinkPath("port"), LinkPath("far")};
+};
+
+TEST_F(SerialLoss, VanishedDeviceEndsThePortWithStatus1)
+{
+    const auto cli = Start({});
+    pair.kill();
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 1);
+    EXPECT_EQ(cli->Stderr(), lost + "\n");
+}
+
+TEST_F(SerialLoss, ReconnectWaitsForTheDeviceAndGoesOn)
+{
+    const auto cli = Start({"--reconnect", "--display", "ascii"});
+    pair.kill();
+    ASSERT_TRUE(WaitUntil([&] { return cli->Stderr().find(lost) != std::string::npos; })) << cli->Stderr();
+    EXPECT_TRUE(cli->Running());
+
+    pair.restart();
+    const std::string restored = Message(ids::IDS_SERIAL_LINE_RESTORED);
+    ASSERT_TRUE(WaitUntil([&] { return cli->Stderr().find(restored) != std::string::npos; }, std::chrono::seconds(10)))
+        << cli->Stderr();
+    FarEnd farEnd(pair.second());
+    ASSERT_TRUE(farEnd.IsOpen());
+    farEnd.Write("hi");
+    EXPECT_TRUE(cli->WaitForStdout([](const std::string& out) { return out == "<hi"; })) << cli->Stdout();
+
+    cli->Signal(SIGINT);
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli->Stderr(), lost + " " + std::string(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT)) + "\n" +
+                                 restored + "\n");
 }
 
 } // namespace

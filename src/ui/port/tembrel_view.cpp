@@ -163,7 +163,8 @@ void CTembrelView::OnMessage(int message)
     case UM_SEND_NEXT: engine_->SendStep(); break;
     case UM_PORT_STOPPED: frame_.PortStopped(); break;
     case UM_LINE_LOST:
-        frame_.LineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()));
+        frame_.LineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()) + QLatin1Char('\n') +
+                        ResourceString(ids::IDS_SERIAL_WILL_RECONNECT));
         break;
     case UM_LINE_RESTORED: frame_.LineRestored(); break;
     default: break;
