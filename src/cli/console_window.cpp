@@ -293,7 +293,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             } else if (message == UM_LINE_LOST) {
                 std::string text = MessageLine(ids::IDS_SERIAL_LINE_LOST, engine.lineLostError.load(), encoding_);
                 if (limits.reconnect)
-                    text += " " + Utf8ForTerminal(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT), encoding_);
+                    text.append(" ").append(Utf8ForTerminal(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT), encoding_));
                 WriteError(text + '\n');
                 if (!limits.reconnect) {
                     lineLost = true;
