@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include "cli/stats_line.h"
+#include "engine/cycle_timer.h"
 #include "engine/failure_reason.h"
 #include "engine/port_engine.h"
 #include "engine/window_messages.h"
@@ -316,10 +317,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         const auto after = Clock::now();
         if (timerInterval_ && after >= timerDue_) {
             engine.OnTimer();
-            // Keep the cycle's phase; after a stall, go on from now instead of catching up.
-            timerDue_ += *timerInterval_;
-            if (timerDue_ <= after)
-                timerDue_ = after + *timerInterval_;
+            timerDue_ = NextTickDue(timerDue_, after, *timerInterval_);
         }
         if (after >= statsDue) {
             WriteStats(engine.Counters().Read());

@@ -1,3 +1,4 @@
+#include "engine/cycle_timer.h"
 #include "engine/port_engine.h"
 #include "engine/window_messages.h"
 #include "engine/workers.h"
@@ -9,20 +10,19 @@ namespace tembrel {
 
 void DisplayPump(PortEngine& engine)
 {
-    using Clock = std::chrono::steady_clock;
     MessageRecord record;
-    auto next = Clock::now();
+    CycleClock::time_point next = CycleClock::now();
     do {
         if (engine.displayQueue.Pop(record)) {
             PortCounters::Add(engine.Counters().shown);
             engine.FormatRecord(record);
+            // A fixed pace, never a burst: after a late pass the next one waits a full pace.
+            next = NextTickDue(next, CycleClock::now(), DisplayPumpPace);
+            std::this_thread::sleep_until(next);
+        } else {
+            // Nothing to show: sleep until a record comes, looking at the stop now and then.
+            engine.displayQueue.WaitForRecord(DisplayPumpIdleCheck);
         }
-        // A fixed pace, never a burst: after a late pass the next one waits a full pace.
-        const auto now = Clock::now();
-        next += DisplayPumpPace;
-        if (next <= now)
-            next = now + DisplayPumpPace;
-        std::this_thread::sleep_until(next);
     } while (engine.stopped.load() == 0);
     // The worker has ended: what it left in the queue will never be shown.
     while (engine.displayQueue.Pop(record))

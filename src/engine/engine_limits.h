@@ -15,6 +15,8 @@ inline constexpr std::size_t QuickSendSlot = 4;      // send record of the quick
 inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
+// An idle pump looks at the stop this often (a record wakes it at once).
+inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
 inline constexpr int ReceiveTimeoutSeconds = 1;
 inline constexpr int SendTimeoutSeconds = 10000;
 // Serial data that comes within this gap of the data before it joins that message; a longer

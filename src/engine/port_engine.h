@@ -72,7 +72,7 @@ public:
     void SendCommand();        // one step, or start/stop the cycle
     bool SendCommandEnabled() const { return portKind != PortKind::UdpReceive; }
     bool SendCommandChecked() const { return SendCommandEnabled() && cyclicRunning.load() != 0; }
-    void OnTimer();            // timer 1
+    void OnTimer();            // timer 1; any thread
     void SendStep();           // UM_SEND_NEXT on serial ports
     // The quick-send bar's message: into the quick-send slot, then sent before the next
     // stored message.

@@ -36,7 +36,10 @@ public:
     // has answered. Only for failures that end the port: the worker is held meanwhile.
     virtual void ShowMessage(int stringId, int osError) = 0;
 
-    // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer.
+    // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer every
+    // `interval` (the call may come on a thread of the timer's own) and keeps its phase;
+    // after a stall longer than one interval it goes on without a burst of missed ticks.
+    // Once KillTimer has returned, no call comes any more.
     virtual void SetTimer(std::chrono::milliseconds interval) = 0;
     virtual void KillTimer() = 0;
 };

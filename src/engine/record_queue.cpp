@@ -12,12 +12,15 @@ void RecordQueue::Reset()
 
 bool RecordQueue::Push(const MessageRecord& record)
 {
-    std::lock_guard guard(lock_);
-    if (count_ >= QueueCapacity)
-        return false;
-    slots_[writeIndex_] = record;
-    ++count_;
-    writeIndex_ = static_cast<std::uint8_t>((writeIndex_ + 1) % QueueCapacity);
+    {
+        std::lock_guard guard(lock_);
+        if (count_ >= QueueCapacity)
+            return false;
+        slots_[writeIndex_] = record;
+        ++count_;
+        writeIndex_ = static_cast<std::uint8_t>((writeIndex_ + 1) % QueueCapacity);
+    }
+    pushed_.notify_one();
     return true;
 }
 
@@ -30,6 +33,12 @@ bool RecordQueue::Pop(MessageRecord& out)
     --count_;
     readIndex_ = static_cast<std::uint8_t>((readIndex_ + 1) % QueueCapacity);
     return true;
+}
+
+bool RecordQueue::WaitForRecord(std::chrono::milliseconds limit)
+{
+    std::unique_lock guard(lock_);
+    return pushed_.wait_for(guard, limit, [this] { return count_ != 0; });
 }
 
 } // namespace tembrel

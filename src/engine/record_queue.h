@@ -1,10 +1,13 @@
 #pragma once
 // A ring of QueueCapacity records between exactly one producer thread and one consumer
 // thread. Push and Pop are each one indivisible step under the queue's own lock; the queue
-// never allocates. A full queue drops what is pushed.
+// never allocates. A full queue drops what is pushed. The consumer may sleep until a record
+// comes instead of looking again and again.
 
 #include "engine/message_record.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -21,9 +24,12 @@ public:
     bool Push(const MessageRecord& record);
     // False when empty: `out` is left as it was.
     bool Pop(MessageRecord& out);
+    // Returns when the queue holds a record, or after `limit`; true when it holds one.
+    bool WaitForRecord(std::chrono::milliseconds limit);
 
 private:
     std::mutex lock_;
+    std::condition_variable pushed_;
     MessageRecord slots_[QueueCapacity];
     std::uint8_t readIndex_ = 0;
     std::uint8_t writeIndex_ = 0;
