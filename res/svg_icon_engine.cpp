@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace tembrel {
@@ -19,6 +20,17 @@ void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode
 
 QPixmap SvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State)
 {
+    // Windows repaint their icons often (a title bar with every repaint beneath it): render
+    // each size and look once.
+    const QString key = QStringLiteral("tembrel-svg:%1:%2x%3:%4:%5")
+                            .arg(path)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(static_cast<int>(mode))
+                            .arg(mode == QIcon::Disabled ? QGuiApplication::palette().cacheKey() : 0);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -31,7 +43,9 @@ QPixmap SvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State)
         image = EmbossedImage(image, palette.color(QPalette::Light), palette.color(QPalette::Dark))
                     .copy(QRect(QPoint(0, 0), size));
     }
-    return QPixmap::fromImage(image);
+    cached = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, cached);
+    return cached;
 }
 
 QIconEngine* SvgIconEngine::clone() const { return new SvgIconEngine(path); }

@@ -71,6 +71,7 @@ CChildFrame::CChildFrame(CPortHost& host, PortKind kind) : host_(host)
 
 CChildFrame::~CChildFrame()
 {
+    DisplayFrames::Cancel(this);
     if (holdsSerialLine_)
         host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
 }
@@ -215,8 +216,11 @@ void CChildFrame::BuildStatusBar()
     auto* countLabel = new QLabel(QStringLiteral("报文数"), statusBar_);
     countLabel->setMinimumWidth(CountLabelWidth * charWidth / 4);
     countPane_ = new QLabel(statusBar_);
-    countPane_->setMinimumWidth(CountPaneWidth * charWidth / 4);
     countPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The count changes with the traffic: a pane of fixed size that paints its own background
+    // redraws alone, without a new layout of the window or a repaint of what lies beneath.
+    countPane_->setFixedSize(CountPaneWidth * charWidth / 4, countPane_->sizeHint().height());
+    countPane_->setAutoFillBackground(true);
     limitPane_ = new QLabel(ResourceString(ids::IDS_BUFFER_LIMITED), statusBar_);
     limitPane_->setMinimumWidth(LimitPaneWidth * charWidth / 4);
     limitPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -282,8 +286,10 @@ void CChildFrame::CountMessage()
             lastGaugeLength = length;
         }
     }
-    countPane_->setText(QString::number(messageCount));
+    DisplayFrames::Request(this);
 }
+
+void CChildFrame::OnDisplayFrame() { countPane_->setText(QString::number(messageCount)); }
 
 void CChildFrame::ResetMessageCount()
 {

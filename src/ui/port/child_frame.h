@@ -8,6 +8,7 @@
 
 #include "engine/port_settings.h"
 #include "ui/port/command_target.h"
+#include "ui/port/display_frames.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -34,7 +35,7 @@ class CSeparatedSendDlg;
 class CTembrelDoc;
 class CTembrelView;
 
-class CChildFrame : public QMainWindow, public CCommandTarget {
+class CChildFrame : public QMainWindow, public CCommandTarget, public DisplayFrameClient {
     Q_OBJECT
 public:
     CChildFrame(CPortHost& host, PortKind kind);
@@ -62,7 +63,8 @@ public:
     void LineRestored();
     bool IsLineLost() const { return lineLost_; }
 
-    // Status statistics.
+    // Status statistics. Every message is counted at once; the count pane shows it at the
+    // next display frame.
     void InitStatusPanes();
     void CountMessage();
     void ResetMessageCount();
@@ -88,6 +90,9 @@ public:
     // CCommandTarget.
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
+
+    // DisplayFrameClient: the count pane.
+    void OnDisplayFrame() override;
 
     // Panes and bars, for the main window and tests.
     QToolBar* ToolBar() const { return toolBar; }

@@ -19,8 +19,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-
 namespace tembrel {
 
 QString DisplayLines(const QString& text)
@@ -52,22 +50,23 @@ QString MessageText(int stringId, int osError)
 
 CTembrelView::CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t localAddress)
     : frame_(frame), handover_(UiHandover::For(this)),
-      engine_(std::make_unique<PortEngine>(kind, *this, localAddress))
+      engine_(std::make_unique<PortEngine>(kind, *this, localAddress)),
+      timer1_([this] { engine_->OnTimer(); })
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    timer1_.setTimerType(Qt::PreciseTimer);
-    connect(&timer1_, &QTimer::timeout, this, [this] { engine_->OnTimer(); });
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(FlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this, &CTembrelView::Flush);
+    // The scroll bar moves with every frame of traffic: painting its own background, it
+    // redraws alone instead of the port window beneath it.
+    verticalScrollBar()->setAutoFillBackground(true);
     connect(document(), &QTextDocument::contentsChange, this, &CTembrelView::OnContentsChange);
 }
 
 CTembrelView::~CTembrelView()
 {
+    DisplayFrames::Cancel(this);
     // Release a pump or worker waiting for us before the engine joins them.
     handover_->Close();
+    timer1_.Stop();
     engine_.reset();
 }
 
@@ -79,8 +78,11 @@ void CTembrelView::OnInitialUpdate()
 
 void CTembrelView::OnContentsChange(int, int, int)
 {
-    if (!changingText_)
-        widgetLengthStale_ = true;
+    if (changingText_)
+        return;
+    widgetLengthStale_ = true;
+    bytesKept_ = false;
+    bytes_.clear();
 }
 
 qint64 CTembrelView::DisplayLength()
@@ -98,8 +100,24 @@ QString CTembrelView::DisplayText()
     return toPlainText();
 }
 
+QByteArray CTembrelView::DisplayBytes()
+{
+    const QString text = DisplayText();
+    return bytesKept_ ? bytes_ : ToGbk(WithCrlfLineBreaks(text));
+}
+
+void CTembrelView::SetDisplayBytes(const QByteArray& bytes)
+{
+    SetDisplayText(FromGbk(bytes));
+    bytes_ = bytes;
+    bytesKept_ = true;
+}
+
 void CTembrelView::SetDisplayText(const QString& text)
 {
+    DisplayFrames::Cancel(this);
+    bytesKept_ = false;
+    bytes_.clear();
     pending_.clear();
     pendingLength_ = 0;
     const QString lines = DisplayLines(text);
@@ -112,7 +130,9 @@ void CTembrelView::SetDisplayText(const QString& text)
 
 void CTembrelView::ClearDisplay()
 {
-    flushTimer_.stop();
+    DisplayFrames::Cancel(this);
+    bytes_.clear();
+    bytesKept_ = true;
     pending_.clear();
     pendingLength_ = 0;
     changingText_ = true;
@@ -127,13 +147,14 @@ void CTembrelView::TakeText(const QByteArray& bytes)
     const QString lines = DisplayLines(FromGbk(bytes));
     pending_ += lines;
     pendingLength_ += DisplayLengthOf(lines);
-    if (!flushTimer_.isActive())
-        flushTimer_.start();
+    if (bytesKept_)
+        bytes_ += bytes;
+    DisplayFrames::Request(this);
 }
 
 void CTembrelView::Flush()
 {
-    flushTimer_.stop();
+    DisplayFrames::Cancel(this);
     if (pending_.isEmpty())
         return;
     const bool followEnd = !textCursor().hasSelection();
@@ -195,12 +216,9 @@ void CTembrelView::ShowMessage(int stringId, int osError)
     handover_->Run([this, text] { tembrel::ShowMessage(window(), text); });
 }
 
-void CTembrelView::SetTimer(std::chrono::milliseconds interval)
-{
-    timer1_.start(std::max(interval, std::chrono::milliseconds(1)));
-}
+void CTembrelView::SetTimer(std::chrono::milliseconds interval) { timer1_.Start(interval); }
 
-void CTembrelView::KillTimer() { timer1_.stop(); }
+void CTembrelView::KillTimer() { timer1_.Stop(); }
 
 void CTembrelView::RunDisplaySettings()
 {

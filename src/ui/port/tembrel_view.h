@@ -6,16 +6,23 @@
 // crashes nor blocks a thread; the user-interface thread never waits for a port thread except
 // in the destructor, after every waiting thread has been released.
 //
-// Appends are taken at once (the pump's hand-over stays synchronous and in order) and flushed
-// to the widget in batches on a short timer. DisplayLength() counts what is still to be
-// flushed too: the GBK bytes of the text, each line break as CR LF.
+// Appends are taken at once (the pump's hand-over stays synchronous and in order) and reach
+// the widget in one block per display frame. DisplayLength() counts what is still to come
+// too: the GBK bytes of the text, each line break as CR LF, kept as a running sum.
+//
+// The display's bytes (a file's as opened, then the pump's as appended) are kept as they
+// came while the user has not edited the text, so saving writes them back unchanged.
+//
+// Timer 1 runs on a thread of its own: the cycle keeps its pace however busy this thread is.
 
+#include "engine/cycle_timer.h"
 #include "engine/port_engine.h"
 #include "engine/port_window.h"
 #include "ui/port/command_target.h"
+#include "ui/port/display_frames.h"
 
+#include <QByteArray>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <memory>
 
@@ -25,7 +32,8 @@ class CChildFrame;
 class CDisplaySettingsDlg;
 class UiHandover;
 
-class CTembrelView : public QPlainTextEdit, public PortWindow, public CCommandTarget {
+class CTembrelView : public QPlainTextEdit, public PortWindow, public CCommandTarget,
+                     public DisplayFrameClient {
     Q_OBJECT
 public:
     CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t localAddress);
@@ -41,8 +49,13 @@ public:
     qint64 DisplayLength();
     // The display's whole text, flushed first.
     QString DisplayText();
-    // Replaces the display with `text` (a file opened into the port).
+    // What a save writes: the display's bytes as they came while the text is unedited, else
+    // the text as GBK with CR LF line breaks.
+    QByteArray DisplayBytes();
+    // Replaces the display with `text`.
     void SetDisplayText(const QString& text);
+    // Replaces the display with a file's bytes, shown decoded as GBK.
+    void SetDisplayBytes(const QByteArray& bytes);
     // Empties the display.
     void ClearDisplay();
     // Writes pending appends into the widget now.
@@ -63,8 +76,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
 
-    // How long appends may wait before they reach the widget.
-    static constexpr std::chrono::milliseconds FlushDelay{40};
+    // DisplayFrameClient.
+    void OnDisplayFrame() override { Flush(); }
 
 private:
     void TakeText(const QByteArray& bytes);
@@ -75,14 +88,15 @@ private:
     std::shared_ptr<UiHandover> handover_;
     std::unique_ptr<PortEngine> engine_;
     std::unique_ptr<CDisplaySettingsDlg> displaySettingsDlg_;
-    QTimer timer1_;
-    QTimer flushTimer_;
+    CycleTimer timer1_;
 
     QString pending_;             // taken, not yet in the widget
     qint64 pendingLength_ = 0;    // its display length
     qint64 widgetLength_ = 0;     // the widget's display length
     bool widgetLengthStale_ = false; // the user edited the text
     bool changingText_ = false;   // our own change, not the user's
+    QByteArray bytes_;            // the display's bytes as they came, while bytesKept_
+    bool bytesKept_ = true;       // false once the user edited the text
 };
 
 // Text for the widget: every CR LF, CR or LF becomes one LF.

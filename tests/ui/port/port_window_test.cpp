@@ -253,7 +253,7 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
     ASSERT_EQ(::write(peer, "xyz", 3), 3);
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n<78 79 7a "; }))
         << port->View().DisplayText().toStdString();
-    EXPECT_EQ(CountText(port), "2"); // the sent message counts too
+    EXPECT_TRUE(ProcessUntil([&] { return CountText(port) == "2"; })); // the sent message counts too
 
     // Sent messages go to the separated display only.
     auto* separated = port->SeparatedDlg();
@@ -411,7 +411,8 @@ TEST_P(GaugeTest, CountsStepTheGaugeAndKeepTheLimit)
     for (int i = 0; i < c.counts; ++i)
         port->CountMessage();
     EXPECT_EQ(port->BufferGauge()->value(), c.expectedGauge);
-    EXPECT_EQ(CountText(port), c.expectedCount);
+    // The pane shows the count at the next display frame.
+    EXPECT_TRUE(ProcessUntil([&] { return CountText(port) == c.expectedCount; })) << CountText(port).toStdString();
     EXPECT_EQ(port->View().DisplayLength() == 0, c.displayEmptied);
 }
 
@@ -433,7 +434,7 @@ TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
     port->View().SetDisplayText(QString(70000, QLatin1Char('x')));
     for (int i = 0; i < 60; ++i)
         port->CountMessage();
-    EXPECT_EQ(CountText(port), "60");
+    EXPECT_TRUE(ProcessUntil([&] { return CountText(port) == "60"; }));
     EXPECT_EQ(port->View().DisplayLength(), 70000);
 
     port->SetBufferLimited();
