@@ -3,7 +3,6 @@
 #include "res/command_ids.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
-#include "ui/controls/gbk_text.h"
 #include "ui/controls/message_box.h"
 #include "ui/port/port_host.h"
 #include "ui/port/tembrel_view.h"
@@ -28,7 +27,7 @@ QString WithPath(int stringId, const QString& path)
 
 } // namespace
 
-QString WriteDisplayFile(const QString& path, const QString& text)
+QString WriteDisplayFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -39,13 +38,12 @@ QString WriteDisplayFile(const QString& path, const QString& text)
             stringId = ids::AFX_IDP_FAILED_INVALID_PATH;
         return WithSystemReason(WithPath(stringId, path), file.errorString());
     }
-    const QByteArray bytes = ToGbk(WithCrlfLineBreaks(text));
     if (file.write(bytes) != bytes.size() || !file.commit())
         return WithSystemReason(WithPath(ids::AFX_IDP_FAILED_IO_ERROR_WRITE, path), file.errorString());
     return {};
 }
 
-std::optional<QString> ReadDisplayFile(const QString& path, QString& error)
+std::optional<QByteArray> ReadDisplayFile(const QString& path, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -67,7 +65,7 @@ std::optional<QString> ReadDisplayFile(const QString& path, QString& error)
         error = WithPath(ids::AFX_IDP_FAILED_IO_ERROR_READ, path);
         return std::nullopt;
     }
-    return FromGbk(bytes);
+    return bytes;
 }
 
 CTembrelDoc::CTembrelDoc(CTembrelView& view, CPortHost& host, QObject* parent)
@@ -102,7 +100,7 @@ bool CTembrelDoc::SaveAs()
 
 bool CTembrelDoc::SaveTo(const QString& path)
 {
-    const QString error = WriteDisplayFile(path, view_.DisplayText());
+    const QString error = WriteDisplayFile(path, view_.DisplayBytes());
     if (!error.isEmpty()) {
         ShowMessage(host_.DialogParent(), error);
         return false;

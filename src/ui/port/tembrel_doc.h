@@ -2,9 +2,9 @@
 // The document of a port window: saves the view's text to a file and loads a file into it,
 // keeps the main window's port count right when the port closes, and never asks to save.
 //
-// Files hold the view's text as GBK bytes with CR LF line breaks, byte for byte. A save is
-// written to a temporary file and put in place only when complete, so a failed or partial
-// write never replaces a good file.
+// Files hold the view's bytes (see CTembrelView::DisplayBytes): a file opened and saved
+// unedited comes back byte for byte. A save is written to a temporary file and put in place
+// only when complete, so a failed or partial write never replaces a good file.
 
 #include "ui/port/command_target.h"
 
@@ -22,13 +22,13 @@ class CTembrelView;
 // Files larger than this are not opened.
 inline constexpr qint64 MaxOpenFileSize = 1048575;
 
-// Writes `text` (widget text, LF line breaks) as GBK with CR LF. An empty string on success,
-// else the message to show, with the system's reason.
-QString WriteDisplayFile(const QString& path, const QString& text);
+// Writes `bytes` to `path`. An empty string on success, else the message to show, with the
+// system's reason.
+QString WriteDisplayFile(const QString& path, const QByteArray& bytes);
 
-// Reads a display file. Its text on success; otherwise nothing, with `error` set to the
+// Reads a display file. Its bytes on success; otherwise nothing, with `error` set to the
 // message to show.
-std::optional<QString> ReadDisplayFile(const QString& path, QString& error);
+std::optional<QByteArray> ReadDisplayFile(const QString& path, QString& error);
 
 class CTembrelDoc : public QObject, public CCommandTarget {
     Q_OBJECT

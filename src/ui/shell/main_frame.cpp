@@ -274,15 +274,15 @@ void CMainFrame::OpenPortFile()
         return;
     }
     QString error;
-    const std::optional<QString> text = ReadDisplayFile(dialog.selectedFiles().constFirst(), error);
-    if (!text) {
+    const std::optional<QByteArray> bytes = ReadDisplayFile(dialog.selectedFiles().constFirst(), error);
+    if (!bytes) {
         ShowMessage(this, error);
         return;
     }
-    CreatePort(kind, text);
+    CreatePort(kind, bytes);
 }
 
-CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QString>& text)
+CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QByteArray>& bytes)
 {
     if (kind < 0 || kind > 3) {
         ShowMessage(this, ids::AFX_IDP_FAILED_TO_CREATE_DOC);
@@ -296,8 +296,8 @@ CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QString>& text
     }
     QMdiSubWindow* sub = mdiArea_->addSubWindow(frame);
     frame->Attach(sub);
-    if (text)
-        frame->View().SetDisplayText(*text);
+    if (bytes)
+        frame->View().SetDisplayBytes(*bytes);
     // The first update fills the status panes before the window shows, so that showing it
     // shows them too; placed once shown, the window knows its minimum size.
     frame->View().OnInitialUpdate();

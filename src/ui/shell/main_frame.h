@@ -11,6 +11,7 @@
 #include "ui/port/command_target.h"
 #include "ui/port/port_host.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 
 #include <memory>
@@ -45,8 +46,9 @@ public:
     void NewPort() override;
     // Command 57601: a text file opened into a new port of the kind last chosen.
     void OpenPortFile();
-    // A port of `kind`, its display holding `text` when given; null when it was not created.
-    CChildFrame* CreatePort(int kind, const std::optional<QString>& text = std::nullopt);
+    // A port of `kind`, its display holding `bytes` (a file's) when given; null when it was
+    // not created.
+    CChildFrame* CreatePort(int kind, const std::optional<QByteArray>& bytes = std::nullopt);
 
     // Runs command `id` along the active chain.
     void Route(int id);

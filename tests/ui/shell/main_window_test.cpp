@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tembrel;
 using namespace tembrel::test;
 
@@ -172,6 +175,46 @@ TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
     QFile saved(out);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), gbk);
+}
+
+// A file opened and saved unedited comes back byte for byte: bytes that are not GBK, bare CR
+// and LF included, and with the port's own lines after it. An edit saves the text as shown.
+TEST_F(MainWindowTest, OpenedFileSavesBackByteForByte)
+{
+    ASSERT_NE(NewReceivePort(FreeAdvisedUdpPort()), nullptr);
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(static_cast<char>(byte));
+    every += "\rCR\nLF\r\nCRLF\n\r\x81"; // a lone lead byte last
+    DialogScript script;
+    script.Then(ChooseFile(WriteFile(every))).Then(AcceptReceive(FreeAdvisedUdpPort()));
+    frame->Route(ID_FILE_OPEN);
+    ASSERT_EQ(frame->portCount, 2);
+    CTembrelView& view = frame->ActivePort()->View();
+    CTembrelDoc& document = frame->ActivePort()->Document();
+    const QString out = dir.filePath("out.txt");
+    const auto saved = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    };
+    ASSERT_TRUE(document.SaveTo(out));
+    EXPECT_EQ(saved(), every);
+
+    // The display pump's appends follow the file's bytes as they came.
+    const std::string line = "\r\n41 \xfe";
+    std::atomic<bool> appended{false};
+    std::thread pump([&] {
+        view.AppendText(line);
+        appended.store(true);
+    });
+    ASSERT_TRUE(ProcessUntil([&] { return appended.load(); }));
+    pump.join();
+    ASSERT_TRUE(document.SaveTo(out));
+    EXPECT_EQ(saved(), every + QByteArray::fromStdString(line));
+
+    view.appendPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(document.SaveTo(out));
+    EXPECT_TRUE(saved().endsWith("\r\ntyped")) << saved().right(20).toStdString();
 }
 
 // A second port on a serial line (opened from a file with the last kind) fails to open the
