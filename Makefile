@@ -38,7 +38,7 @@ test-tsan: deps
 
 bench: deps
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTEMBREL_WERROR=ON \
-	  -DTEMBREL_WITH_UI=OFF -DTEMBREL_WITH_BENCH=ON
+	  -DTEMBREL_WITH_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	bench/run-all build/bench
 

@@ -1,0 +1,306 @@
+// The desktop program's cost and punctuality, measured through the real main window and real
+// port windows on the offscreen platform:
+//
+//   window_bench display SECONDS        4 UDP receive ports each shown 50 datagrams/s of 32
+//                                       bytes: CPU of the process, in % of one core
+//   window_bench cycle MS SECONDS       a UDP send port cycling every MS ms: datagrams received
+//                                       beside the ticks of a bare absolute-deadline loop
+//   window_bench idle SECONDS           8 idle ports (4 receive, 2 send in single step, 2 serial
+//                                       on pseudo-terminals): CPU of the process
+//
+// Traffic goes to 127.0.0.1 only. The bench's own threads (the sender, the counting receiver,
+// the bare loop) are measured and left out of the process's figure.
+#include "ui/port/port_test_support.h"
+
+#include "fixtures/pty_pair.h"
+#include "res/command_ids.h"
+#include "ui/port/child_frame.h"
+#include "ui/port/tembrel_view.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/tembrel_app.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace tembrel;
+using namespace tembrel::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs the event loop for `duration` (a real wait, not a spin).
+void RunEvents(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A thread of the bench that counts its own CPU time, to be left out of the process's.
+class BenchThread {
+public:
+    template <class Body>
+    explicit BenchThread(Body body)
+        : thread_([this, body] {
+              body(running_);
+              cpu_.store(ThreadCpuSeconds());
+          })
+    {
+    }
+    ~BenchThread() { Stop(); }
+    // Ends the thread; its CPU seconds.
+    double Stop()
+    {
+        running_.store(false);
+        if (thread_.joinable())
+            thread_.join();
+        return cpu_.load();
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::atomic<double> cpu_{0};
+    std::thread thread_;
+};
+
+class Bench {
+public:
+    Bench()
+    {
+        if (!app_.InitInstance())
+            throw std::runtime_error("the main window did not start");
+        frame_ = app_.MainFrame();
+    }
+    ~Bench()
+    {
+        DialogScript answers; // a late message box must not block the close
+        frame_->close();
+    }
+
+    CChildFrame* NewPort(DialogScript& script)
+    {
+        const int before = frame_->portCount;
+        frame_->Route(ID_FILE_NEW);
+        if (!script.Done() || frame_->portCount != before + 1)
+            throw std::runtime_error("a port window was not created");
+        return frame_->ActivePort();
+    }
+    CChildFrame* NewReceivePort(int udpPort)
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(udpPort));
+        return NewPort(script);
+    }
+    CChildFrame* NewSendPort(const PortSettings& settings)
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(settings));
+        return NewPort(script);
+    }
+    CChildFrame* NewSerialPort(int lineIndex, const std::string& device)
+    {
+        SerialLineSettings line = SerialLineSettings::ForLine(lineIndex);
+        line.devicePath = device;
+        PortSettings settings = SingleStepSerialPort();
+        settings.portKind = lineIndex == 0 ? PortKind::Serial1 : PortKind::Serial2;
+        DialogScript script;
+        script.Then(ChooseKind(settings.portKind)).Then(AcceptSend(settings, line));
+        return NewPort(script);
+    }
+    // Probes a receive port until it counts, then empties its display and count.
+    void WaitListening(CChildFrame* port, int udpPort)
+    {
+        LoopbackUdpSocket sender;
+        const bool counted = ProcessUntil([&] {
+            sender.SendTo("probe", static_cast<std::uint16_t>(udpPort));
+            return ProcessUntil([&] { return port->messageCount > 0; }, 50);
+        });
+        if (!counted)
+            throw std::runtime_error("a receive port did not start");
+        RunEvents(std::chrono::milliseconds(200));
+        frame_->ActivatePort(port);
+        port->View().OnCommand(ID_DISPLAY_CLEAR);
+    }
+    void Route(int id) { frame_->Route(id); }
+
+private:
+    CTembrelApp app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+int MeasureDisplay(double seconds)
+{
+    constexpr int PortCount = 4;
+    constexpr int PerSecond = 50;
+    constexpr std::size_t PayloadBytes = 32;
+    Bench bench;
+    std::array<int, PortCount> udpPorts{};
+    std::array<CChildFrame*, PortCount> ports{};
+    for (int i = 0; i < PortCount; ++i) {
+        udpPorts[i] = FreeAdvisedUdpPort();
+        ports[i] = bench.NewReceivePort(udpPorts[i]);
+        bench.WaitListening(ports[i], udpPorts[i]);
+    }
+    // One datagram every 5 ms, the ports in turn: 50/s each, on absolute deadlines.
+    std::atomic<long> sent{0};
+    BenchThread sender([&](std::atomic<bool>& running) {
+        LoopbackUdpSocket socket;
+        std::string payload(PayloadBytes, '\0');
+        const auto period = std::chrono::microseconds(1000000 / (PerSecond * PortCount));
+        auto due = Clock::now();
+        for (long n = 0; running.load(); ++n) {
+            for (std::size_t b = 0; b < PayloadBytes; ++b)
+                payload[b] = static_cast<char>(n + static_cast<long>(b));
+            socket.SendTo(payload, static_cast<std::uint16_t>(udpPorts[n % PortCount]));
+            sent.fetch_add(1);
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
+    });
+    RunEvents(std::chrono::milliseconds(2000)); // settle
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    const long sentBefore = sent.load();
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    const long sentDuring = sent.load() - sentBefore;
+    const double cpuAll = ProcessCpuSeconds() - cpuBefore;
+    // The sender's whole CPU time is left out: a slight underestimate of its share of the
+    // window, never an overestimate of the program's.
+    const double senderCpu = sender.Stop();
+    const double percent = 100.0 * std::max(0.0, cpuAll - senderCpu) / wall;
+    std::printf("display, %d receive ports x %d datagrams/s of %zu bytes, %.0f s: %.1f %% of a core "
+                "(goal <= 5 %%: ratio %.2f; before: 33-44 %%)\n",
+                PortCount, PerSecond, PayloadBytes, wall, percent, percent / 5.0);
+    std::printf("  sent %ld datagrams in the window; counts now", sentDuring);
+    for (CChildFrame* port : ports)
+        std::printf(" %d", port->messageCount);
+    std::printf("\n");
+    return 0;
+}
+
+int MeasureCycle(int intervalMs, double seconds)
+{
+    Bench bench;
+    LoopbackUdpSocket receiver;
+    const int bigBuffer = 4 << 20;
+    ::setsockopt(receiver.Fd(), SOL_SOCKET, SO_RCVBUF, &bigBuffer, sizeof bigBuffer);
+    bench.NewSendPort(LoopbackSend(receiver.LocalPort(), SendMode::Cyclic, intervalMs));
+    std::atomic<long> received{0};
+    BenchThread counter([&](std::atomic<bool>& running) {
+        while (running.load())
+            if (receiver.Receive(std::chrono::milliseconds(20)))
+                received.fetch_add(1);
+    });
+    // The same rule as timer 1: keep the phase, skip what a stall passed, never catch up.
+    std::atomic<long> bareTicks{0};
+    BenchThread bare([&](std::atomic<bool>& running) {
+        const auto period = std::chrono::milliseconds(intervalMs);
+        auto due = Clock::now() + period;
+        while (running.load()) {
+            std::this_thread::sleep_until(due);
+            const auto now = Clock::now();
+            bareTicks.fetch_add(1);
+            due += period;
+            if (due <= now)
+                due = now + period;
+        }
+    });
+    bench.Route(ID_PORT_SEND); // start the cycle
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    bench.Route(ID_PORT_SEND); // stop it
+    const long bareCount = bareTicks.load();
+    bare.Stop();
+    RunEvents(std::chrono::milliseconds(200)); // what is still on its way
+    counter.Stop();
+    const long expected = std::lround(seconds * 1000.0 / intervalMs);
+    const double windowPercent = 100.0 * static_cast<double>(received.load()) / static_cast<double>(expected);
+    const double barePercent = 100.0 * static_cast<double>(bareCount) / static_cast<double>(expected);
+    const char* goal = intervalMs == 1 ? "goal >= 97 % where the bare loop reaches >= 99 %; before: 83-84 %"
+                                       : "goal 100 +- 1 %";
+    std::printf("cycle every %d ms through the window, %.0f s: %ld of %ld datagrams (%.1f %%); bare timer loop "
+                "%ld ticks (%.1f %%); window/bare %.3f (%s)\n",
+                intervalMs, seconds, received.load(), expected, windowPercent, bareCount, barePercent,
+                barePercent > 0 ? windowPercent / barePercent : 0.0, goal);
+    return 0;
+}
+
+int MeasureIdle(double seconds)
+{
+    Bench bench;
+    std::vector<CChildFrame*> ports;
+    for (int i = 0; i < 4; ++i) {
+        const int udpPort = FreeAdvisedUdpPort();
+        ports.push_back(bench.NewReceivePort(udpPort));
+        bench.WaitListening(ports.back(), udpPort);
+    }
+    LoopbackUdpSocket target;
+    for (int i = 0; i < 2; ++i)
+        ports.push_back(bench.NewSendPort(LoopbackSend(target.LocalPort(), SendMode::SingleStep)));
+    PtyPair line1;
+    PtyPair line2;
+    ports.push_back(bench.NewSerialPort(0, line1.first()));
+    ports.push_back(bench.NewSerialPort(1, line2.first()));
+    RunEvents(std::chrono::milliseconds(2000)); // settle
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    const double percent = 100.0 * (ProcessCpuSeconds() - cpuBefore) / wall;
+    std::printf("idle, %zu ports (4 receive, 2 send in single step, 2 serial on pseudo-terminals), %.0f s: "
+                "%.2f %% of a core (goal <= 0.5 %%: ratio %.2f)\n",
+                ports.size(), wall, percent, percent / 0.5);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qt(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "display" && argc == 3)
+            return MeasureDisplay(std::atof(argv[2]));
+        if (mode == "cycle" && argc == 4)
+            return MeasureCycle(std::atoi(argv[2]), std::atof(argv[3]));
+        if (mode == "idle" && argc == 3)
+            return MeasureIdle(std::atof(argv[2]));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "window_bench: %s\n", failure.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: window_bench display SECONDS | cycle MS SECONDS | idle SECONDS\n");
+    return 2;
+}
