@@ -61,7 +61,8 @@ double ThreadCpuSeconds()
 void RunEvents(std::chrono::milliseconds duration)
 {
     QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end a long run 5 % early.
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -222,6 +223,7 @@ int MeasureCycle(int intervalMs, double seconds)
                 received.fetch_add(1);
     });
     // The same rule as timer 1: keep the phase, skip what a stall passed, never catch up.
+    // It starts with the cycle, give or take a moment: the expected count is the cycle's.
     std::atomic<long> bareTicks{0};
     BenchThread bare([&](std::atomic<bool>& running) {
         const auto period = std::chrono::milliseconds(intervalMs);
@@ -235,14 +237,16 @@ int MeasureCycle(int intervalMs, double seconds)
                 due = now + period;
         }
     });
+    const auto started = Clock::now();
     bench.Route(ID_PORT_SEND); // start the cycle
     RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
     bench.Route(ID_PORT_SEND); // stop it
     const long bareCount = bareTicks.load();
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     bare.Stop();
     RunEvents(std::chrono::milliseconds(200)); // what is still on its way
     counter.Stop();
-    const long expected = std::lround(seconds * 1000.0 / intervalMs);
+    const long expected = std::lround(elapsedMs / intervalMs);
     const double windowPercent = 100.0 * static_cast<double>(received.load()) / static_cast<double>(expected);
     const double barePercent = 100.0 * static_cast<double>(bareCount) / static_cast<double>(expected);
     const char* goal = intervalMs == 1 ? "goal >= 97 % where the bare loop reaches >= 99 %; before: 83-84 %"
