@@ -18,6 +18,9 @@ inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
 // An idle pump looks at the stop this often (a record wakes it at once).
 inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
 inline constexpr int ReceiveTimeoutSeconds = 1;
+// A receive socket's buffer: room for a burst of small datagrams while the worker is
+// briefly not scheduled (the kernel doubles it for its bookkeeping).
+inline constexpr int ReceiveBufferBytes = 1 << 20;
 inline constexpr int SendTimeoutSeconds = 10000;
 // Serial data that comes within this gap of the data before it joins that message; a longer
 // quiet time ends the message. A piece is handed on once it is this old or full.

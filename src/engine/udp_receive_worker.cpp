@@ -26,7 +26,9 @@ SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
         engine.Window().ShowMessage(ids::IDS_RECEIVE_SOCKET_FAILED, failure.errorCode);
         return SetUp::Failed;
     }
-    // Without the details the port still receives; it only counts less of what it lost.
+    // Without these the port still receives: it only loses more in a burst, and counts less
+    // of what it lost.
+    socket.SetReceiveBuffer(ReceiveBufferBytes);
     socket.EnableReceiveDetails();
     if (settings.joinMulticast && !socket.JoinGroup(settings.multicastGroup, settings.localAddress))
         engine.Window().ShowMessage(ids::IDS_JOIN_MULTICAST_FAILED, errno);

@@ -112,6 +112,12 @@ bool CBlockingSocket::EnableReceiveDetails()
            ::setsockopt(handle_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on) == 0;
 }
 
+bool CBlockingSocket::SetReceiveBuffer(int bytes)
+{
+    return ::setsockopt(handle_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0 ||
+           ::setsockopt(handle_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 long CBlockingSocket::ReceiveMessage(void* buffer, int size, DatagramDetails& details, int flags)
 {
     details = DatagramDetails{};

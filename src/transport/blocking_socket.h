@@ -54,6 +54,10 @@ public:
     // Throws "Receive timeout" or "ReceiveDatagram".
     int ReceiveDatagram(void* buffer, int size, sockaddr_in& from, int seconds);
 
+    // Asks for a receive buffer of `bytes` (beyond the system's limit where the process may);
+    // false, with errno set, when the system refuses.
+    bool SetReceiveBuffer(int bytes);
+
     // Asks the kernel to report the destination address, arrival time and the socket's drop
     // count with each datagram. False, with errno set, when the system refuses one of them.
     bool EnableReceiveDetails();
