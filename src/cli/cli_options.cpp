@@ -63,6 +63,9 @@ Display
   --display hex|ascii   the same, for every port kind
   --sender              add the sender's address: (from:a.b.c.d)
   --time                add the local date and time: (time:mm/dd/yy,hh:mm:ss)
+  --show-all            show every message, in batches per frame (60 a second)
+                        through a 16 MB buffer, instead of one per 20 ms; with
+                        --time, the arrival time to the millisecond
   --hide-marks          no ">" / "<" direction marks (serial)
   --hide-sent           do not show sent messages (serial)
   --rule1 ACTION,CMP,N  length rule 1: ACTION show|hide, CMP lt|eq|gt, N 0-255
@@ -358,6 +361,7 @@ const OptionEntry Options[] = {
      }},
     {"sender", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.showSender); }},
     {"time", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.showTime); }},
+    {"show-all", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.showAllMessages); }},
     {"hide-marks", 0, Ports, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialMarks); }},
     {"rule1", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 1); }},
     {"rule2", 0, Ports, Value, [](Parser& p, Text v) { return p.Rule(v, 2); }},

@@ -27,7 +27,8 @@ constexpr std::size_t Aligned(std::size_t n) { return (n + Alignment - 1) & ~(Al
 } // namespace
 
 CaptureRing::CaptureRing(std::size_t bytes)
-    : buffer_(std::bit_ceil(std::max(bytes, Aligned(sizeof(Header) * 2)))), mask_(buffer_.size() - 1)
+    : size_(std::bit_ceil(std::max(bytes, Aligned(sizeof(Header) * 2)))), mask_(size_ - 1),
+      buffer_(new std::uint8_t[size_])
 {
 }
 
@@ -35,9 +36,9 @@ bool CaptureRing::Put(const CaptureEntry& entry)
 {
     const std::size_t need = Aligned(sizeof(Header) + entry.payload.size());
     const std::uint64_t head = head_.load(std::memory_order_relaxed);
-    const std::uint64_t free = buffer_.size() - (head - tail_.load(std::memory_order_acquire));
+    const std::uint64_t free = size_ - (head - tail_.load(std::memory_order_acquire));
     const std::size_t at = head & mask_;
-    const std::size_t toEnd = buffer_.size() - at;
+    const std::size_t toEnd = size_ - at;
     const std::size_t skip = toEnd < need ? toEnd : 0; // an entry never wraps
     if (need + skip > free)
         return false;
@@ -72,7 +73,7 @@ std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& e
         Header header;
         std::memcpy(&header.size, &buffer_[at], sizeof header.size);
         if (header.size == 0) {
-            tail += buffer_.size() - at;
+            tail += size_ - at;
             continue;
         }
         std::memcpy(&header, &buffer_[at], sizeof header);

@@ -1,7 +1,8 @@
 #pragma once
-// The bytes between a port's worker (the one producer) and its capture's writer thread (the
-// one consumer): a bounded ring of variable-length entries, without locks. A full ring
-// refuses an entry whole; the producer counts it.
+// The bytes between a port's worker (the one producer) and one consumer thread (a capture's
+// writer, or the display pump when it shows every message): a bounded ring of variable-
+// length entries, without locks. A full ring refuses an entry whole; the producer counts it.
+// Its memory is taken from the system as entries first reach it.
 
 #include "engine/capture_entry.h"
 
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace tembrel {
 
@@ -27,13 +28,16 @@ public:
     // into the ring and is valid during the call), then frees their room. Returns how many.
     std::size_t Drain(const std::function<void(const CaptureEntry&)>& each);
 
-    std::size_t Capacity() const { return buffer_.size(); }
+    std::size_t Capacity() const { return size_; }
+    // Consumer: whether nothing waits.
+    bool Empty() const { return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_relaxed); }
 
 private:
     struct Header; // the fixed part of an entry
 
-    std::vector<std::uint8_t> buffer_;
-    std::size_t mask_;
+    const std::size_t size_;
+    const std::size_t mask_;
+    const std::unique_ptr<std::uint8_t[]> buffer_; // left uninitialised: untouched pages cost nothing
     alignas(64) std::atomic<std::uint64_t> head_{0}; // written by the producer
     alignas(64) std::atomic<std::uint64_t> tail_{0}; // written by the consumer
 };

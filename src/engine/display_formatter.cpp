@@ -145,8 +145,12 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
     }
     if (settings.showSender && newLine)
         AppendSender(out.text, record.sender);
-    if (settings.showTime && newLine)
-        AppendTime(out.text, now);
+    if (settings.showTime && newLine) {
+        if (flags.arrivalTimeInMilliseconds)
+            AppendTimeWithMilliseconds(out.text, record.arrivalMicros);
+        else
+            AppendTime(out.text, now);
+    }
     AppendPayload(out.text, record, settings.format);
     if (sent && record.unwritten != 0)
         AppendUnwrittenNotice(out.text, record.unwritten);

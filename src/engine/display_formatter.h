@@ -31,6 +31,7 @@ struct FormatFlags {
     // Another line came after the continued message's line: the continuation starts a new
     // line of its own, as received data, instead of joining that other line.
     bool continuationOnNewLine = false;
+    bool arrivalTimeInMilliseconds = false; // the record's own time, to the ms, instead of `now`
 };
 
 enum class DisplayTarget { View, Separated };

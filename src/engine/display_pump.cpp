@@ -13,7 +13,12 @@ void DisplayPump(PortEngine& engine)
     MessageRecord record;
     CycleClock::time_point next = CycleClock::now();
     do {
-        if (engine.displayQueue.Pop(record)) {
+        if (engine.ShowingAll()) {
+            // Every message: all that waits, one batch per frame.
+            engine.ShowWaiting();
+            next = NextTickDue(next, CycleClock::now(), DisplayFramePace);
+            std::this_thread::sleep_until(next);
+        } else if (engine.displayQueue.Pop(record)) {
             PortCounters::Add(engine.Counters().shown);
             engine.FormatRecord(record);
             // A fixed pace, never a burst: after a late pass the next one waits a full pace.
@@ -24,9 +29,8 @@ void DisplayPump(PortEngine& engine)
             engine.displayQueue.WaitForRecord(DisplayPumpIdleCheck);
         }
     } while (engine.stopped.load() == 0);
-    // The worker has ended: what it left in the queue will never be shown.
-    while (engine.displayQueue.Pop(record))
-        PortCounters::Add(engine.Counters().droppedDisplay);
+    // The worker has ended: what it left waiting will never be shown.
+    engine.DropWaiting();
     engine.Window().PostMessage(UM_PORT_STOPPED);
 }
 

@@ -17,6 +17,9 @@ inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
 // An idle pump looks at the stop this often (a record wakes it at once).
 inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
+// With every message shown: one batch per screen refresh, through a buffer of this size.
+inline constexpr std::chrono::milliseconds DisplayFramePace{16};
+inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
 inline constexpr int ReceiveTimeoutSeconds = 1;
 // A receive socket's buffer: room for a burst of small datagrams while the worker is
 // briefly not scheduled (the kernel doubles it for its bookkeeping).

@@ -4,6 +4,7 @@
 #include "engine/workers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace tembrel {
@@ -169,6 +170,11 @@ void PortEngine::SetDisplaySettings(const DisplaySettings& settings)
 {
     std::lock_guard guard(displaySettingsLock_);
     displaySettings_ = settings;
+    if (settings.showAllMessages && !showAllBacklogOwner_) {
+        showAllBacklogOwner_ = std::make_unique<CaptureRing>(ShowAllBufferBytes);
+        showAllBacklog_.store(showAllBacklogOwner_.get(), std::memory_order_release);
+    }
+    showAll_.store(settings.showAllMessages != 0 ? 1 : 0);
 }
 
 void PortEngine::BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot)
@@ -251,17 +257,41 @@ void PortEngine::CaptureLink::Record(const MessageRecord& record, CaptureDirecti
 
 void PortEngine::ToDisplay(const MessageRecord& record)
 {
-    if (!displayQueue.Push(record))
+    CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
+    const bool queued = backlog != nullptr && showAll_.load(std::memory_order_relaxed)
+                            ? backlog->Put(EntryOf(record))
+                            : displayQueue.Push(record);
+    if (!queued)
         PortCounters::Add(counters_->droppedDisplay);
 }
 
-void PortEngine::FormatRecord(const MessageRecord& record)
+CaptureEntry PortEngine::EntryOf(const MessageRecord& record)
+{
+    CaptureEntry entry;
+    entry.micros = record.arrivalMicros;
+    entry.source = record.sender;
+    entry.recordType = record.type;
+    entry.originalLength = record.length;
+    entry.payload = {record.payload.data(), record.length};
+    return entry;
+}
+
+FormatFlags PortEngine::CurrentFormatFlags() const
+{
+    FormatFlags flags;
+    flags.paused = paused.load() != 0;
+    flags.separateSent = separateSent.load() != 0;
+    flags.portKind = portKind;
+    flags.arrivalTimeInMilliseconds = showAll_.load() != 0;
+    return flags;
+}
+
+std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, const DisplaySettings& settings,
+                                                  FormatFlags flags)
 {
     if (record.length != 0)
         window_.PostMessage(UM_RECORD_ARRIVED);
-    const DisplaySettings settings = GetDisplaySettings();
-    const FormatFlags flags{paused.load() != 0, separateSent.load() != 0, portKind,
-                            messageLine_ == MessageLine::Interrupted};
+    flags.continuationOnNewLine = messageLine_ == MessageLine::Interrupted;
     std::tm now{};
     if (settings.showTime) {
         const std::time_t t = std::time(nullptr);
@@ -269,20 +299,75 @@ void PortEngine::FormatRecord(const MessageRecord& record)
     }
     // A continuation goes where its message's first piece went: on the display, or nowhere.
     if (record.Is(RecordType::Continuation) && messageLine_ == MessageLine::Hidden)
-        return;
-    const auto out = FormatDisplayText(record, settings, flags, words_, now);
+        return std::nullopt;
+    auto out = FormatDisplayText(record, settings, flags, words_, now);
     // Sent records are whole; the pieces that follow them continue the received message,
     // whose line a sent line in the view leaves behind.
     if (!record.Is(RecordType::Sent))
         messageLine_ = out ? MessageLine::Last : MessageLine::Hidden;
     else if (out && out->target == DisplayTarget::View && messageLine_ == MessageLine::Last)
         messageLine_ = MessageLine::Interrupted;
+    return out;
+}
+
+void PortEngine::FormatRecord(const MessageRecord& record)
+{
+    const auto out = Format(record, GetDisplaySettings(), CurrentFormatFlags());
     if (!out)
         return;
     if (out->target == DisplayTarget::Separated)
         window_.AppendSeparated(out->text);
     else
         window_.AppendText(out->text);
+}
+
+void PortEngine::ShowWaiting()
+{
+    const DisplaySettings settings = GetDisplaySettings();
+    const FormatFlags flags = CurrentFormatFlags();
+    std::string view;
+    std::string separated;
+    const auto show = [&](const MessageRecord& record) {
+        PortCounters::Add(counters_->shown);
+        if (const auto out = Format(record, settings, flags))
+            (out->target == DisplayTarget::Separated ? separated : view) += out->text;
+    };
+    MessageRecord record;
+    while (displayQueue.Pop(record)) // what came before the option was turned on
+        show(record);
+    if (CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire)) {
+        backlog->Drain([&](const CaptureEntry& entry) {
+            record.type = entry.recordType;
+            record.length = static_cast<std::uint16_t>(entry.payload.size());
+            if (!entry.payload.empty())
+                std::memcpy(record.payload.data(), entry.payload.data(), entry.payload.size());
+            record.sender = entry.source;
+            record.arrivalMicros = entry.micros;
+            show(record);
+        });
+    }
+    if (!view.empty())
+        window_.AppendText(view);
+    if (!separated.empty())
+        window_.AppendSeparated(separated);
+}
+
+bool PortEngine::ShowingAll() const
+{
+    if (showAll_.load(std::memory_order_relaxed) != 0)
+        return true;
+    // Turned off with records still in the buffer: they are shown once more, all together.
+    const CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
+    return backlog != nullptr && !backlog->Empty();
+}
+
+void PortEngine::DropWaiting()
+{
+    MessageRecord record;
+    while (displayQueue.Pop(record))
+        PortCounters::Add(counters_->droppedDisplay);
+    if (CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire))
+        PortCounters::Add(counters_->droppedDisplay, backlog->Drain([](const CaptureEntry&) {}));
 }
 
 } // namespace tembrel

@@ -149,6 +149,12 @@ public:
 
     // Display pump: formats one record and hands its text to the window.
     void FormatRecord(const MessageRecord& record);
+    // Display pump, while every message is shown: formats all that wait and hands them to
+    // the window as one text (and one for the separated display).
+    void ShowWaiting();
+    bool ShowingAll() const; // the option is on, or its buffer still holds records
+    // Display pump, once the worker has ended: what still waits is counted as dropped.
+    void DropWaiting();
     PortWindow& Window() { return window_; }
 
 private:
@@ -156,6 +162,12 @@ private:
     void BuildStoredMessages(const PortSettings& settings);
     void Trigger(); // one send: wake the UDP send worker or post UM_SEND_NEXT
     void JoinThreads();
+    static CaptureEntry EntryOf(const MessageRecord& record);
+    FormatFlags CurrentFormatFlags() const;
+    // Posts UM_RECORD_ARRIVED for a record with a payload and formats it; nothing when the
+    // pause, a rule or its message's fate keeps it off the display.
+    std::optional<FormattedRecord> Format(const MessageRecord& record, const DisplaySettings& settings,
+                                          FormatFlags flags);
 
     PortWindow& window_;
     const ComparisonWords words_;
@@ -166,6 +178,10 @@ private:
 
     mutable std::mutex displaySettingsLock_;
     DisplaySettings displaySettings_;
+    // The show-all display's buffer, made the first time the option is turned on and kept.
+    std::unique_ptr<CaptureRing> showAllBacklogOwner_;
+    std::atomic<CaptureRing*> showAllBacklog_{nullptr};
+    std::atomic<int> showAll_{0};
 
     mutable std::mutex sendRecordsLock_;
     std::array<MessageRecord, SendRecordCount> sendRecords_{};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -97,6 +98,10 @@ TEST_P(StatsOfABurst, EveryDatagramIsAccountedForAndTheCaptureHoldsEveryReceived
         EXPECT_EQ(s.at("dropped_oversize"), oversize);
     }
     EXPECT_EQ(TsharkFields(capture, {"frame.number"}).size(), s.at("captured"));
+    if (burst.options == std::vector<std::string>{"--show-all"}) {
+        EXPECT_EQ(s.at("dropped_display"), 0u);
+        EXPECT_EQ(std::count(cli.Stdout().begin(), cli.Stdout().end(), '\n'), static_cast<long>(s.at("shown")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BurstCase{"Small", {}, 20, {32}},
                       BurstCase{"BeyondTheDisplayQueue", {}, 3000, {32}},
                       BurstCase{"OversizeAmongThem", {}, 60, {1600, 1601, 0, 4000}},
-                      BurstCase{"AllHiddenByARule", {"--rule1", "hide,gt,0"}, 200, {8}}),
+                      BurstCase{"AllHiddenByARule", {"--rule1", "hide,gt,0"}, 200, {8}},
+                      BurstCase{"EveryMessageShown", {"--show-all"}, 2000, {32}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatsLine, OnlyAtTheEndWithoutAnInterval)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,49 @@ TEST(ReceiveCounters, KernelDropsWhileTheWorkerIsHeldAreCounted)
     EXPECT_GT(c.received, 0u);
     EXPECT_EQ(c.received + c.droppedKernel, Sent);
     ExpectDisplayConserves(c);
+}
+
+// With every message shown, a burst far beyond the display queue is shown whole, in order,
+// in batches, with the arrival time to the millisecond.
+TEST(ShowAll, ABurstIsShownWholeInOrderWithMillisecondTimes)
+{
+    const std::uint16_t localPort = FreeUdpPort();
+    test::PortUnderTest port(PortKind::UdpReceive);
+    DisplaySettings display;
+    display.format = TextFormat::Ascii;
+    display.showTime = 1;
+    display.showAllMessages = 1;
+    port.engine.SetDisplaySettings(display);
+    port.Start(ReceiveOn(localPort));
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+
+    LoopbackUdpSocket peer;
+    constexpr std::uint64_t Sent = 2000;
+    for (std::uint64_t i = 0; i < Sent; ++i)
+        peer.SendTo("m" + std::to_string(i), localPort);
+    PortCounters& counters = port.engine.Counters();
+    ASSERT_TRUE(port.ServeUntil([&] {
+        const PortCounts c = counters.Read();
+        return c.received + c.droppedKernel == Sent && c.shown == c.received;
+    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(port.Close());
+    const PortCounts c = counters.Read();
+    EXPECT_EQ(c.droppedDisplay, 0u);
+    ExpectDisplayConserves(c);
+
+    // Each line: CRLF, the time to the ms, the payload; numbers rising, none twice.
+    const std::string text = port.window.Text();
+    const std::regex line(R"(\r\n\(time:\d\d/\d\d/\d\d,\d\d:\d\d:\d\d\.\d{3}\)m(\d+))");
+    std::uint64_t lines = 0;
+    long previous = -1;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+        const long number = std::stol((*it)[1]);
+        EXPECT_GT(number, previous);
+        previous = number;
+        ++lines;
+    }
+    EXPECT_EQ(lines, c.shown);
+    EXPECT_EQ(port.counted, static_cast<long>(c.shown)) << "every shown message counted in the window";
 }
 
 TEST(SendCounters, EverySentMessageIsShownOrDropped)
