@@ -2,8 +2,9 @@
 // dropped by the kernel, received by the port, recorded in its pcapng file (read back from
 // the file), shown by its display and dropped by its display, side by side.
 //
-//   receive_flood SECONDS RATE [PORTS] [BYTES]
+//   receive_flood SECONDS RATE [PORTS] [BYTES] [show-all]
 //     RATE: datagrams per second over all ports; 0 sends as fast as the machine can.
+//     show-all: the ports show every message (in batches per frame) instead of one per pace.
 //
 // The ports are the engine's own (its worker, display pump and capture writer), in this
 // process, with a window that takes whatever the display hands it at once.
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     const double rate = argc > 2 ? std::atof(argv[2]) : 0.0;
     const int portCount = argc > 3 ? std::atoi(argv[3]) : 4;
     const std::size_t bytes = argc > 4 ? static_cast<std::size_t>(std::atoi(argv[4])) : 32;
+    const bool showAll = argc > 5 && std::string(argv[5]) == "show-all";
 
     char folderPattern[] = "/tmp/receive-flood-XXXXXX";
     if (::mkdtemp(folderPattern) == nullptr) {
@@ -110,6 +112,9 @@ int main(int argc, char** argv)
         port->counters = port->engine->SharedCounters();
         port->capturePath = folder + "/port" + std::to_string(i) + ".pcapng";
         port->engine->StartCapture(port->capturePath, CaptureFormat::Pcapng);
+        DisplaySettings display;
+        display.showAllMessages = showAll ? 1 : 0;
+        port->engine->SetDisplaySettings(display);
         PortSettings settings;
         settings.receivePort = port->number;
         port->engine->ApplySettings(true, settings, {});
@@ -161,8 +166,8 @@ int main(int argc, char** argv)
         port->engine.reset();
     }
 
-    std::printf("flood: %d ports, %zu-byte datagrams, %.1f s, asked %s, sent %.0f datagrams/s (%llu refused by the sender's kernel)\n",
-                portCount, bytes, sendSeconds, rate > 0 ? std::to_string(static_cast<long>(rate)).c_str() : "as fast as possible",
+    std::printf("flood: %d ports%s, %zu-byte datagrams, %.1f s, asked %s, sent %.0f datagrams/s (%llu refused by the sender's kernel)\n",
+                portCount, showAll ? " showing every message" : "", bytes, sendSeconds, rate > 0 ? std::to_string(static_cast<long>(rate)).c_str() : "as fast as possible",
                 static_cast<double>(sent - refused) / sendSeconds, static_cast<unsigned long long>(refused));
     std::printf("%-6s %10s %10s %10s %10s %10s %10s %10s %10s %10s  %s\n", "port", "sent", "kern-drop", "received",
                 "captured", "in-file", "cap-drop", "shown", "disp-drop", "oversize", "conserved");
@@ -199,8 +204,9 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(totalInFile), static_cast<unsigned long long>(total.droppedCapture),
                 static_cast<unsigned long long>(total.shown), static_cast<unsigned long long>(total.droppedDisplay),
                 static_cast<unsigned long long>(total.droppedOversize), allConserved ? "yes" : "NO");
-    std::printf("received %.0f datagrams/s, captured %.0f/s\n", static_cast<double>(total.received) / sendSeconds,
-                static_cast<double>(total.captured) / sendSeconds);
+    std::printf("received %.0f datagrams/s, captured %.0f/s, shown %.0f/s per port\n",
+                static_cast<double>(total.received) / sendSeconds, static_cast<double>(total.captured) / sendSeconds,
+                static_cast<double>(total.shown) / sendSeconds / portCount);
     std::filesystem::remove_all(folder);
     return allConserved ? 0 : 1;
 }
