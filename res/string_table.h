@@ -60,6 +60,10 @@ inline constexpr int IDS_SENT_INCOMPLETE = 61292;        // %1: bytes the line d
 inline constexpr int IDS_CAPTION_DISCONNECTED = 61293;   // after a port's caption
 inline constexpr int IDS_SERIAL_LINE_RESTORED = 61294;
 inline constexpr int IDS_SERIAL_WILL_RECONNECT = 61295;
+inline constexpr int IDS_PANE_RECEIVED = 61296;          // %1: messages received
+inline constexpr int IDS_PANE_SENT = 61297;              // %1: messages sent
+inline constexpr int IDS_PANE_DROPPED = 61298;           // %1: messages lost anywhere
+inline constexpr int IDS_PANE_COUNTS_TIP = 61299;        // %1..%8: the port's counters
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

@@ -20,6 +20,7 @@
 #include "ui/port/separated_send_dialog.h"
 #include "ui/port/tembrel_doc.h"
 #include "ui/port/tembrel_view.h"
+#include "ui/port/traffic_panes.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -228,6 +229,7 @@ void CChildFrame::BuildStatusBar()
     statusBar_->addPermanentWidget(countLabel);
     statusBar_->addPermanentWidget(countPane_);
     statusBar_->addPermanentWidget(limitPane_);
+    trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, view_->Engine().SharedCounters());
     setStatusBar(statusBar_);
 }
 

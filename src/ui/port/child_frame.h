@@ -1,7 +1,8 @@
 #pragma once
 // A port window: a QMainWindow hosted in a QMdiSubWindow of the main window. It owns the
-// port's settings, its toolbar (130), its four-pane status bar, the two docking bars
-// ("快捷发送" at the bottom, "分离显示发送报文" at the left), the view and the document.
+// port's settings, its toolbar (130), its status bar (four panes, then the traffic panes),
+// the two docking bars ("快捷发送" at the bottom, "分离显示发送报文" at the left), the view
+// and the document.
 //
 // Closing never closes the window at once: RequestClose asks the port to stop, and the
 // window goes only when the port has stopped (PortStopped). User-interface thread only.
@@ -34,6 +35,7 @@ class CSendSettingsDlg;
 class CSeparatedSendDlg;
 class CTembrelDoc;
 class CTembrelView;
+class CTrafficPanes;
 
 class CChildFrame : public QMainWindow, public CCommandTarget, public DisplayFrameClient {
     Q_OBJECT
@@ -100,6 +102,7 @@ public:
     QLabel* CountPane() const { return countPane_; }
     QLabel* LimitPane() const { return limitPane_; }
     CProgressBar* BufferGauge() const { return bufferGauge; }
+    CTrafficPanes* TrafficPanes() const { return trafficPanes_; }
     QDockWidget* QuickSendBar() const { return quickSendBar; }
     QDockWidget* SeparatedBar() const { return separatedBar; }
     CQuickSendDlg* QuickSendDlg() const { return quickSendDlg; }
@@ -135,6 +138,7 @@ private:
     QLabel* countPane_ = nullptr;
     QLabel* limitPane_ = nullptr;
     CProgressBar* bufferGauge = nullptr;
+    CTrafficPanes* trafficPanes_ = nullptr;
     QDockWidget* quickSendBar = nullptr;
     CQuickSendDlg* quickSendDlg = nullptr;
     QDockWidget* separatedBar = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/port/separated_send_dialog.h"
 #include "ui/port/tembrel_doc.h"
 #include "ui/port/tembrel_view.h"
+#include "ui/port/traffic_panes.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
 
@@ -23,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -166,6 +168,65 @@ TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
     EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
 }
 
+// The figures in a traffic pane's text or tooltip, in order.
+std::vector<std::uint64_t> Figures(const QString& text)
+{
+    std::vector<std::uint64_t> figures;
+    for (const QRegularExpressionMatch& match : QRegularExpression(QStringLiteral("\\d+")).globalMatch(text))
+        figures.push_back(match.captured().toULongLong());
+    return figures;
+}
+
+TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
+{
+    const int udpPort = FreeAdvisedUdpPort();
+    CChildFrame* port = NewReceivePort(udpPort);
+    ASSERT_NE(port, nullptr);
+    LoopbackUdpSocket sender;
+    ASSERT_TRUE(WaitListening(port, sender, udpPort));
+    const QLabel* received = port->TrafficPanes()->TrafficPane();
+    const QLabel* dropped = port->TrafficPanes()->DroppedPane();
+    // Received and lost in the kernel: every datagram sent is one or the other.
+    const auto arrived = [&] {
+        const std::vector<std::uint64_t> tip = Figures(received->toolTip());
+        return tip.size() == 8 ? tip[0] + tip[5] : 0;
+    };
+    std::uint64_t probes = 0;
+    ASSERT_TRUE(ProcessUntil([&] { return (probes = arrived()) > 0; }));
+
+    // Far faster than the display's pace: its short queue takes a few, the rest are dropped.
+    constexpr int Burst = 200;
+    for (int i = 0; i < Burst; ++i)
+        sender.SendTo(std::to_string(i), udpPort);
+    // Every received message is shown or dropped once the display has caught up.
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            const std::vector<std::uint64_t> tip = Figures(received->toolTip());
+            return arrived() == probes + Burst && tip[0] == tip[2] + tip[3] + tip[4];
+        },
+        30000))
+        << received->toolTip().toStdString();
+
+    const PortCounts counts = port->View().Engine().Counters().Read();
+    EXPECT_GT(counts.droppedDisplay, 0u);
+    EXPECT_EQ(counts.sent, 0u);
+    EXPECT_EQ(received->text(), QStringLiteral("收到 %1").arg(counts.received));
+    EXPECT_EQ(dropped->text(), QStringLiteral("丢弃 %1").arg(counts.droppedDisplay + counts.droppedOversize +
+                                                              counts.droppedKernel + counts.droppedCapture));
+    const QString breakdown = QStringLiteral("收到 %1\n发出 0\n显示 %2\n显示队列丢弃 %3\n超长丢弃 0\n内核丢弃 %4\n记录 0\n记录丢弃 0")
+                                  .arg(counts.received)
+                                  .arg(counts.shown)
+                                  .arg(counts.droppedDisplay)
+                                  .arg(counts.droppedKernel);
+    EXPECT_EQ(received->toolTip(), breakdown);
+    EXPECT_EQ(dropped->toolTip(), breakdown);
+    // The four panes of old are still there, the traffic panes after them.
+    EXPECT_LT(port->CountPane()->x(), port->LimitPane()->x());
+    EXPECT_LT(port->LimitPane()->x(), received->x());
+    EXPECT_LT(received->x(), dropped->x());
+    ASSERT_TRUE(ClosePort(port));
+}
+
 TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
 {
     LoopbackUdpSocket target;
@@ -185,6 +246,9 @@ TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
     EXPECT_EQ(*first, std::string("\x00\x11\x22\x33\x44", 5));
     ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == "1"; }));
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n00 11 22 33 44 "; }));
+    // A send port counts what it sent.
+    ASSERT_TRUE(ProcessUntil([&] { return port->TrafficPanes()->TrafficPane()->text() == "发出 1"; }));
+    EXPECT_EQ(port->TrafficPanes()->DroppedPane()->text(), "丢弃 0");
     EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
 
     // F4 to cyclic sending every 20 ms; the command starts and stops the cycle.
