@@ -15,19 +15,26 @@ namespace {
 // Often enough to follow a flood by eye, rarely enough to cost nothing.
 constexpr std::chrono::milliseconds RefreshInterval{250};
 
-// The widest figure a pane shows whole.
-const QString WidestFigure = QStringLiteral("0000000000");
+// The figure a pane has room for from the start; a larger one widens it, once per digit.
+const QString OpeningFigure = QStringLiteral("000000");
 
 // A sunken pane of fixed size: a new figure repaints the pane alone, with no new layout of
 // the status bar.
 QLabel* AddPane(QStatusBar* bar, int stringId)
 {
-    auto* pane = new QLabel(ResourceString(stringId).arg(WidestFigure), bar);
+    auto* pane = new QLabel(ResourceString(stringId).arg(OpeningFigure), bar);
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setFixedSize(pane->sizeHint());
     pane->setAutoFillBackground(true);
     bar->addPermanentWidget(pane);
     return pane;
+}
+
+void SetFigure(QLabel* pane, int stringId, std::uint64_t figure)
+{
+    pane->setText(ResourceString(stringId).arg(figure));
+    if (pane->sizeHint().width() > pane->width())
+        pane->setFixedWidth(pane->sizeHint().width());
 }
 
 QString CountsTip(const PortCounts& c)
@@ -62,8 +69,8 @@ void CTrafficPanes::Refresh()
 void CTrafficPanes::Show(const PortCounts& now)
 {
     shown_ = now;
-    traffic_->setText(ResourceString(trafficId_).arg(trafficId_ == ids::IDS_PANE_SENT ? now.sent : now.received));
-    dropped_->setText(ResourceString(ids::IDS_PANE_DROPPED).arg(now.Dropped()));
+    SetFigure(traffic_, trafficId_, trafficId_ == ids::IDS_PANE_SENT ? now.sent : now.received);
+    SetFigure(dropped_, ids::IDS_PANE_DROPPED, now.Dropped());
     const QString tip = CountsTip(now);
     traffic_->setToolTip(tip);
     dropped_->setToolTip(tip);
