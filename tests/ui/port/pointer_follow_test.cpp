@@ -1,7 +1,7 @@
 // Prompts and hover looks follow the pointer when it does not move: a port window closed by
 // its own "关闭" button takes that button's prompt with it, and the "清除" button loses its
 // raised frame once its drop-down has closed with the pointer elsewhere.
-#include "ui/port/port_test_support.h"
+#include "ui/port/program_fixture.h"
 
 #include "res/command_ids.h"
 #include "ui/port/child_frame.h"
@@ -23,14 +23,14 @@ using namespace tembrel::test;
 
 namespace {
 
-class PointerFollowTest : public ::testing::Test {
+class PointerFollowTest : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(app.InitInstance());
-        frame = app.MainFrame();
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         frame->resize(1024, 768);  // room for every button of a port window's toolbar
-        QApplication::setActiveWindow(frame);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
         DialogScript script;
         script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(LoopbackSend(target.LocalPort(), SendMode::SingleStep)));
@@ -42,10 +42,7 @@ protected:
     void TearDown() override
     {
         QCursor::setPos(0, 0);
-        if (frame != nullptr && frame->portCount > 0) {
-            DialogScript answers;
-            frame->close();
-        }
+        ProgramTest::TearDown();
     }
     QToolButton* Button(int commandId) const
     {
@@ -60,8 +57,6 @@ protected:
         return ProcessUntil([&] { return button->underMouse(); });
     }
 
-    CTembrelApp app;
-    CMainFrame* frame = nullptr;
     CChildFrame* port = nullptr;
     LoopbackUdpSocket target;
 };

@@ -1,7 +1,7 @@
 // How port windows lie in the main window and how their bars lay out: new windows open inside
 // the port area, and the quick-send bar and the separated send pane show every control whole,
 // at the size a window opens with and at its minimum size.
-#include "ui/port/port_test_support.h"
+#include "ui/port/program_fixture.h"
 
 #include "fixtures/pty_pair.h"
 #include "res/command_ids.h"
@@ -44,22 +44,8 @@ QRect PlaceIn(const QWidget* frame, const QWidget* widget)
     return QRect(widget->mapTo(frame, QPoint(0, 0)), widget->size());
 }
 
-class PortWindowLayoutTest : public ::testing::Test {
+class PortWindowLayoutTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.InitInstance());
-        frame = app.MainFrame();
-        QApplication::setActiveWindow(frame);
-    }
-    void TearDown() override
-    {
-        if (frame != nullptr && frame->portCount > 0) {
-            DialogScript answers;
-            frame->close();
-        }
-    }
-
     // Opens a port the way a user does: "新建", the kind, the settings dialog.
     CChildFrame* Open(PortKind kind, const DialogScript::Step& settings)
     {
@@ -83,8 +69,6 @@ protected:
         return Open(kind, AcceptSend(settings, line));
     }
 
-    CTembrelApp app;
-    CMainFrame* frame = nullptr;
     LoopbackUdpSocket target;
 };
 

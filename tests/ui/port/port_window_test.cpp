@@ -1,6 +1,6 @@
 // The port windows through the real main window: each kind created by the new-port flow,
 // traffic shown and counted, pause, clear, save, close.
-#include "ui/port/port_test_support.h"
+#include "ui/port/program_fixture.h"
 
 #include "engine/window_messages.h"
 #include "fixtures/descriptors.h"
@@ -44,20 +44,8 @@ using namespace tembrel::test;
 
 namespace {
 
-class PortWindowTest : public ::testing::Test {
+class PortWindowTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.InitInstance());
-        frame = app.MainFrame();
-    }
-    void TearDown() override
-    {
-        if (frame != nullptr && frame->portCount > 0) {
-            DialogScript answers; // a late failure message must not block the close
-            frame->close();
-        }
-    }
 
     CChildFrame* NewPort(DialogScript& script)
     {
@@ -82,8 +70,6 @@ protected:
         return ProcessUntil([&] { return frame->portCount == before - 1; });
     }
 
-    CTembrelApp app;
-    CMainFrame* frame = nullptr;
 };
 
 QString CountText(CChildFrame* port) { return port->CountPane()->text(); }

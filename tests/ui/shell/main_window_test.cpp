@@ -1,6 +1,6 @@
 // The main window: its title and panes, the closing sequence with busy ports, opening files
 // into ports, the serial lines' use counts and the window commands.
-#include "ui/port/port_test_support.h"
+#include "ui/port/program_fixture.h"
 
 #include "fixtures/pty_pair.h"
 #include "res/command_ids.h"
@@ -30,21 +30,8 @@ using namespace tembrel::test;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.InitInstance());
-        frame = app.MainFrame();
-        QApplication::setActiveWindow(frame);
-    }
-    void TearDown() override
-    {
-        if (frame != nullptr && frame->portCount > 0) {
-            DialogScript answers;
-            frame->close();
-        }
-    }
     CChildFrame* NewReceivePort(int port)
     {
         DialogScript script;
@@ -61,8 +48,6 @@ protected:
         return path;
     }
 
-    CTembrelApp app;
-    CMainFrame* frame = nullptr;
     QTemporaryDir dir;
     int fileNumber = 0;
 };
