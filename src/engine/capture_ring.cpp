@@ -1,7 +1,11 @@
 #include "engine/capture_ring.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace tembrel {
 
@@ -24,12 +28,35 @@ constexpr std::size_t Alignment = alignof(std::int64_t);
 
 constexpr std::size_t Aligned(std::size_t n) { return (n + Alignment - 1) & ~(Alignment - 1); }
 
+// Sixteen parts of whole pages, or nothing for a ring smaller than that.
+std::size_t ReleaseChunkOf(std::size_t size)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size / 16 >= page ? size / 16 : 0;
+}
+
+std::uint8_t* MapBuffer(std::size_t size)
+{
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(memory);
+}
+
 } // namespace
 
 CaptureRing::CaptureRing(std::size_t bytes)
     : size_(std::bit_ceil(std::max(bytes, Aligned(sizeof(Header) * 2)))), mask_(size_ - 1),
-      buffer_(new std::uint8_t[size_])
+      releaseChunk_(ReleaseChunkOf(size_)), buffer_(MapBuffer(size_))
 {
+}
+
+CaptureRing::~CaptureRing() { ::munmap(buffer_, size_); }
+
+void CaptureRing::Release(std::uint64_t from, std::uint64_t to)
+{
+    for (; from < to; from += releaseChunk_)
+        ::madvise(&buffer_[from & mask_], releaseChunk_, MADV_DONTNEED);
 }
 
 bool CaptureRing::Put(const CaptureEntry& entry)
@@ -63,12 +90,12 @@ bool CaptureRing::Put(const CaptureEntry& entry)
     return true;
 }
 
-std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& each)
+std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& each, std::size_t limit)
 {
     const std::uint64_t head = head_.load(std::memory_order_acquire);
-    std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+    std::uint64_t tail = read_;
     std::size_t count = 0;
-    while (tail != head) {
+    while (tail != head && count < limit) {
         const std::size_t at = tail & mask_;
         Header header;
         std::memcpy(&header.size, &buffer_[at], sizeof header.size);
@@ -88,6 +115,13 @@ std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& e
         each(entry);
         tail += header.size;
         ++count;
+    }
+    read_ = tail;
+    if (releaseChunk_ != 0) {
+        // Whole chunks read are given back before the producer may write them again.
+        const std::uint64_t released = tail_.load(std::memory_order_relaxed);
+        tail &= ~static_cast<std::uint64_t>(releaseChunk_ - 1);
+        Release(released, tail);
     }
     tail_.store(tail, std::memory_order_release);
     return count;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tembrel {
@@ -53,9 +54,12 @@ CaptureEntry EntryOf(const std::string& bytes, std::int64_t micros)
     return entry;
 }
 
-TEST(CaptureRing, EntriesComeOutWholeAndInOrderAcrossManyWraps)
+// A small ring, and one large enough to give the memory of what was read back to the system.
+class CaptureRingSizes : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CaptureRingSizes, EntriesComeOutWholeAndInOrderAcrossManyWraps)
 {
-    CaptureRing ring(4096);
+    CaptureRing ring(GetParam());
     const std::vector<std::size_t> lengths = {0, 1, 7, 32, 333, 1600};
     std::vector<std::string> put;
     std::vector<std::string> got;
@@ -65,19 +69,54 @@ TEST(CaptureRing, EntriesComeOutWholeAndInOrderAcrossManyWraps)
             EXPECT_EQ(e.micros, static_cast<std::int64_t>(got.size() - 1));
         });
     };
-    for (std::size_t i = 0; i < 600; ++i) {
+    std::size_t bytesPut = 0;
+    for (std::size_t i = 0; bytesPut < 6 * ring.Capacity(); ++i) {
         const std::string bytes = Numbered(i, lengths[i % lengths.size()]);
         if (!ring.Put(EntryOf(bytes, static_cast<std::int64_t>(put.size())))) {
             drain();
             ASSERT_TRUE(ring.Put(EntryOf(bytes, static_cast<std::int64_t>(put.size())))) << "an empty ring takes it";
         }
         put.push_back(bytes);
+        bytesPut += bytes.size() + 64;
         if (i % 7 == 0)
             drain();
     }
     drain();
+    EXPECT_TRUE(ring.Empty());
     EXPECT_EQ(got, put);
 }
+
+// The producer writes while the consumer reads and gives pages back: no entry may come out
+// changed, which a page given back while the producer wrote into it would do.
+TEST_P(CaptureRingSizes, ProducerAndConsumerThreadsPassEveryEntryIntact)
+{
+    CaptureRing ring(GetParam());
+    constexpr std::size_t Count = 100000;
+    std::thread producer([&] {
+        for (std::size_t i = 0; i < Count; ++i) {
+            const std::string bytes = Numbered(i, 24 + i % 200);
+            while (!ring.Put(EntryOf(bytes, static_cast<std::int64_t>(i))))
+                std::this_thread::yield();
+        }
+    });
+    std::size_t next = 0;
+    std::size_t damaged = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (next < Count && std::chrono::steady_clock::now() < deadline) {
+        ring.Drain([&](const CaptureEntry& e) {
+            const std::string expected = Numbered(next, 24 + next % 200);
+            const std::string_view bytes(reinterpret_cast<const char*>(e.payload.data()), e.payload.size());
+            if (e.micros != static_cast<std::int64_t>(next) || bytes != expected)
+                ++damaged;
+            ++next;
+        });
+    }
+    producer.join();
+    EXPECT_EQ(next, Count);
+    EXPECT_EQ(damaged, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureRing, CaptureRingSizes, testing::Values(std::size_t{4096}, std::size_t{256} << 10));
 
 TEST(CaptureRing, AFullRingRefusesWholeEntriesAndTakesAgainOnceDrained)
 {
