@@ -131,11 +131,13 @@ constexpr ControlTemplate kDisplayPageControls[] = {
     {IDC_FORMAT_ASCII, K::RadioButton, "ASCII字符", 114, 24, 52, 10, kRadio},
     {IDC_STATIC, K::GroupBox, "选择显示附加信息", 7, 48, 189, 133, cs::Group},
     {IDC_STATIC, K::Icon, "", 16, 63, 20, 20, 0, IDI_EXTRA_INFO},
-    {IDC_SHOW_TIME, K::CheckBox, "显示时标(收到报文时本机时间)", 50, 95, 128, 10, kCheck},
-    {IDC_SHOW_SENDER, K::CheckBox, "显示发送方IP地址", 50, 117, 137, 10, kCheck},
-    {IDC_HIDE_SERIAL_SENT, K::CheckBox, "不显示串口发送报文", 50, 139, 88, 10, kCheck},
-    {IDC_HIDE_SERIAL_MARKS, K::CheckBox, "不显示串口报文收发提示", 50, 161, 104, 10, kCheck},
+    {IDC_SHOW_TIME, K::CheckBox, "显示时标(收到报文时本机时间)", 50, 91, 128, 10, kCheck},
+    {IDC_SHOW_SENDER, K::CheckBox, "显示发送方IP地址", 50, 109, 137, 10, kCheck},
+    {IDC_HIDE_SERIAL_SENT, K::CheckBox, "不显示串口发送报文", 50, 127, 88, 10, kCheck},
+    {IDC_HIDE_SERIAL_MARKS, K::CheckBox, "不显示串口报文收发提示", 50, 145, 104, 10, kCheck},
     {IDC_NO_DISPLAY_LIMIT, K::CheckBox, "取消报文显示总数限制", 50, 73, 96, 10, kCheck},
+    // Six boxes share the group: 18 units apart instead of 22.
+    {IDC_SHOW_ALL_MESSAGES, K::CheckBox, "显示全部报文", 50, 163, 137, 10, kCheck},
 };
 
 constexpr unsigned kRuleCombo = cs::Editable | cs::Sorted;

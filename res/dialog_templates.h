@@ -118,6 +118,7 @@ inline constexpr int IDC_SHOW_SENDER = 1046;
 inline constexpr int IDC_HIDE_SERIAL_SENT = 1089;
 inline constexpr int IDC_HIDE_SERIAL_MARKS = 1090;
 inline constexpr int IDC_NO_DISPLAY_LIMIT = 1091;
+inline constexpr int IDC_SHOW_ALL_MESSAGES = 1117; // every message, batched per frame
 
 // Filter page.
 inline constexpr int IDC_RULE1_ACTION = 1047;

@@ -20,6 +20,10 @@ inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
 // With every message shown: one batch per screen refresh, through a buffer of this size.
 inline constexpr std::chrono::milliseconds DisplayFramePace{16};
 inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
+// The most text one batch hands the window: each batch stays a short piece of work for it, so
+// it keeps answering the user however fast messages come; what the buffer then cannot hold is
+// dropped, and counted.
+inline constexpr std::size_t ShowAllBatchBytes = 64u << 10;
 inline constexpr int ReceiveTimeoutSeconds = 1;
 // A receive socket's buffer: room for a burst of small datagrams while the worker is
 // briefly not scheduled (the kernel doubles it for its bookkeeping).

@@ -289,8 +289,6 @@ FormatFlags PortEngine::CurrentFormatFlags() const
 std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, const DisplaySettings& settings,
                                                   FormatFlags flags)
 {
-    if (record.length != 0)
-        window_.PostMessage(UM_RECORD_ARRIVED);
     flags.continuationOnNewLine = messageLine_ == MessageLine::Interrupted;
     std::tm now{};
     if (settings.showTime) {
@@ -312,6 +310,8 @@ std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, c
 
 void PortEngine::FormatRecord(const MessageRecord& record)
 {
+    if (record.length != 0)
+        window_.PostMessage(UM_RECORD_ARRIVED);
     const auto out = Format(record, GetDisplaySettings(), CurrentFormatFlags());
     if (!out)
         return;
@@ -327,8 +327,10 @@ void PortEngine::ShowWaiting()
     const FormatFlags flags = CurrentFormatFlags();
     std::string view;
     std::string separated;
+    std::size_t arrived = 0;
     const auto show = [&](const MessageRecord& record) {
         PortCounters::Add(counters_->shown);
+        arrived += record.length != 0 ? 1 : 0;
         if (const auto out = Format(record, settings, flags))
             (out->target == DisplayTarget::Separated ? separated : view) += out->text;
     };
@@ -336,7 +338,7 @@ void PortEngine::ShowWaiting()
     while (displayQueue.Pop(record)) // what came before the option was turned on
         show(record);
     if (CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire)) {
-        backlog->Drain([&](const CaptureEntry& entry) {
+        const auto showEntry = [&](const CaptureEntry& entry) {
             record.type = entry.recordType;
             record.length = static_cast<std::uint16_t>(entry.payload.size());
             if (!entry.payload.empty())
@@ -344,8 +346,14 @@ void PortEngine::ShowWaiting()
             record.sender = entry.source;
             record.arrivalMicros = entry.micros;
             show(record);
-        });
+        };
+        // A few entries at a time, until the batch is as large as the window takes at once.
+        constexpr std::size_t EntriesPerStep = 32;
+        while (view.size() + separated.size() < ShowAllBatchBytes && backlog->Drain(showEntry, EntriesPerStep) != 0) {
+        }
     }
+    if (arrived != 0)
+        window_.RecordsArrived(arrived);
     if (!view.empty())
         window_.AppendText(view);
     if (!separated.empty())

@@ -164,8 +164,8 @@ private:
     void JoinThreads();
     static CaptureEntry EntryOf(const MessageRecord& record);
     FormatFlags CurrentFormatFlags() const;
-    // Posts UM_RECORD_ARRIVED for a record with a payload and formats it; nothing when the
-    // pause, a rule or its message's fate keeps it off the display.
+    // Formats a record; nothing when the pause, a rule or its message's fate keeps it off the
+    // display.
     std::optional<FormattedRecord> Format(const MessageRecord& record, const DisplaySettings& settings,
                                           FormatFlags flags);
 

@@ -2,7 +2,10 @@
 // What a port's engine needs of "the view's window". The desktop view, tembrel-cli and the
 // tests each implement it. Thread contracts are part of the interface:
 
+#include "engine/window_messages.h"
+
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 
 namespace tembrel {
@@ -22,6 +25,15 @@ public:
     // an answer (a box that does not block the worker, a line on stderr) and show the port
     // as disconnected until UM_LINE_RESTORED; or it may close the port instead.
     virtual void PostMessage(int message) = 0;
+
+    // Display pump thread, while every message is shown: `count` records with a payload
+    // reached the display at once, as many UM_RECORD_ARRIVED. A window that takes them as one
+    // keeps a flood from filling its queue with a message per record.
+    virtual void RecordsArrived(std::size_t count)
+    {
+        for (; count > 0; --count)
+            PostMessage(UM_RECORD_ARRIVED);
+    }
 
     // Display pump thread. Returns once the user-interface thread has appended `text` (the
     // display's bytes) at the end of the port's text, or once it is known that the window is

@@ -20,6 +20,7 @@ void CDisplayPage::Load(const DisplaySettings& settings)
     WriteCheck(Get<QCheckBox>(ids::IDC_HIDE_SERIAL_SENT), settings.hideSerialSent);
     WriteCheck(Get<QCheckBox>(ids::IDC_HIDE_SERIAL_MARKS), settings.hideSerialMarks);
     WriteCheck(Get<QCheckBox>(ids::IDC_NO_DISPLAY_LIMIT), settings.noDisplayLimit);
+    WriteCheck(Get<QCheckBox>(ids::IDC_SHOW_ALL_MESSAGES), settings.showAllMessages);
 
     const bool serial = IsSerialKind(settings.portKind);
     Get<QCheckBox>(ids::IDC_SHOW_SENDER)->setEnabled(settings.portKind == PortKind::UdpReceive);
@@ -35,6 +36,7 @@ void CDisplayPage::Read(DisplaySettings& settings) const
     settings.hideSerialSent = ReadCheck(Get<QCheckBox>(ids::IDC_HIDE_SERIAL_SENT));
     settings.hideSerialMarks = ReadCheck(Get<QCheckBox>(ids::IDC_HIDE_SERIAL_MARKS));
     settings.noDisplayLimit = ReadCheck(Get<QCheckBox>(ids::IDC_NO_DISPLAY_LIMIT));
+    settings.showAllMessages = ReadCheck(Get<QCheckBox>(ids::IDC_SHOW_ALL_MESSAGES));
 }
 
 } // namespace tembrel

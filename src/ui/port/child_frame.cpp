@@ -271,16 +271,17 @@ void CChildFrame::InitStatusPanes()
         bufferGauge->SetBarColour(GaugeColour);
 }
 
-void CChildFrame::CountMessage()
+void CChildFrame::CountMessages(int count)
 {
-    messageCount += 1;
+    const int before = messageCount;
+    messageCount += count;
     if (bufferLimited == 1) {
         const qint64 length = view_->DisplayLength();
         if (length > DisplayLimit) {
             ResetMessageCount();
             view_->ClearDisplay();
         }
-        if (messageCount % GaugeStepEvery == 0) {
+        if (messageCount / GaugeStepEvery != before / GaugeStepEvery) {
             if (length < lastGaugeLength)
                 lastGaugeLength = 0;
             bufferGauge->SetStep(static_cast<int>(length - lastGaugeLength));

@@ -65,10 +65,10 @@ public:
     void LineRestored();
     bool IsLineLost() const { return lineLost_; }
 
-    // Status statistics. Every message is counted at once; the count pane shows it at the
-    // next display frame.
+    // Status statistics. Every message is counted at once (`count` of them together when a
+    // frame shows them all); the count pane shows it at the next display frame.
     void InitStatusPanes();
-    void CountMessage();
+    void CountMessages(int count);
     void ResetMessageCount();
     void SetBufferUnlimited();
     void SetBufferLimited();

@@ -180,7 +180,7 @@ void CTembrelView::OnMessage(int message)
 {
     switch (message) {
     case UM_APPLY_SETTINGS: engine_->ApplySettings(false, frame_.settings, frame_.SerialLine()); break;
-    case UM_RECORD_ARRIVED: frame_.CountMessage(); break;
+    case UM_RECORD_ARRIVED: frame_.CountMessages(1); break;
     case UM_SEND_NEXT: engine_->SendStep(); break;
     case UM_PORT_STOPPED: frame_.PortStopped(); break;
     case UM_LINE_LOST:
@@ -195,6 +195,11 @@ void CTembrelView::OnMessage(int message)
 void CTembrelView::PostMessage(int message)
 {
     handover_->Post([this, message] { OnMessage(message); });
+}
+
+void CTembrelView::RecordsArrived(std::size_t count)
+{
+    handover_->Post([this, count] { frame_.CountMessages(static_cast<int>(count)); });
 }
 
 void CTembrelView::AppendText(std::string_view text)

@@ -66,6 +66,7 @@ public:
 
     // PortWindow.
     void PostMessage(int message) override;
+    void RecordsArrived(std::size_t count) override;
     void AppendText(std::string_view text) override;
     void AppendSeparated(std::string_view text) override;
     void ShowMessage(int stringId, int osError) override;

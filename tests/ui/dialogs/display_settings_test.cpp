@@ -48,7 +48,7 @@ TEST_F(DisplaySettingsTest, TheFirstOpeningShowsTheDefaults)
         EXPECT_EQ(dialog.TabControl()->tabText(1), "过滤规则");
         EXPECT_TRUE(Show<QRadioButton>(ids::IDC_FORMAT_HEX)->isChecked());
         for (int id : {ids::IDC_SHOW_TIME, ids::IDC_SHOW_SENDER, ids::IDC_HIDE_SERIAL_SENT,
-                       ids::IDC_HIDE_SERIAL_MARKS, ids::IDC_NO_DISPLAY_LIMIT})
+                       ids::IDC_HIDE_SERIAL_MARKS, ids::IDC_NO_DISPLAY_LIMIT, ids::IDC_SHOW_ALL_MESSAGES})
             EXPECT_FALSE(Show<QCheckBox>(id)->isChecked()) << id;
         for (int rule = 0; rule < 3; ++rule) {
             EXPECT_FALSE(Filter<QCheckBox>(kRuleBoxes[rule])->isChecked());
@@ -92,6 +92,26 @@ TEST_F(DisplaySettingsTest, BoxesThatDoNotApplyToThePortKindAreDisabledButKeepTh
     }
 }
 
+TEST_F(DisplaySettingsTest, TheSixBoxesOfExtraInformationNeitherOverlapNorLeaveThePage)
+{
+    const int boxes[] = {ids::IDC_NO_DISPLAY_LIMIT, ids::IDC_SHOW_TIME,         ids::IDC_SHOW_SENDER,
+                         ids::IDC_HIDE_SERIAL_SENT, ids::IDC_HIDE_SERIAL_MARKS, ids::IDC_SHOW_ALL_MESSAGES};
+    test::WhenOpen([&] {
+        const QRect page = dialog.displayPage()->rect();
+        for (std::size_t a = 0; a < std::size(boxes); ++a) {
+            const QCheckBox* box = Show<QCheckBox>(boxes[a]);
+            EXPECT_TRUE(page.contains(box->geometry())) << boxes[a];
+            for (std::size_t b = a + 1; b < std::size(boxes); ++b)
+                EXPECT_FALSE(box->geometry().intersects(Show<QCheckBox>(boxes[b])->geometry())) << boxes[a] << " " << boxes[b];
+        }
+        const QCheckBox* showAll = Show<QCheckBox>(ids::IDC_SHOW_ALL_MESSAGES);
+        EXPECT_EQ(showAll->text(), "显示全部报文");
+        EXPECT_GE(showAll->width(), showAll->sizeHint().width());
+        Cancel()->click();
+    });
+    dialog.Run(settings);
+}
+
 TEST_F(DisplaySettingsTest, RuleBoxesSwitchTheirThreeControlsAndKeepTheirContents)
 {
     test::WhenOpen([&] {
@@ -116,6 +136,7 @@ TEST_F(DisplaySettingsTest, OkStoresBothPagesWithTypedTextsAsTyped)
         test::Click(Show<QRadioButton>(ids::IDC_FORMAT_ASCII));
         test::Click(Show<QCheckBox>(ids::IDC_SHOW_TIME));
         test::Click(Show<QCheckBox>(ids::IDC_NO_DISPLAY_LIMIT));
+        test::Click(Show<QCheckBox>(ids::IDC_SHOW_ALL_MESSAGES));
         dialog.TabControl()->setCurrentIndex(1);
         test::Click(Filter<QCheckBox>(ids::IDC_RULE1_ENABLED));
         auto* action = Filter<QComboBox>(ids::IDC_RULE1_ACTION);
@@ -132,6 +153,7 @@ TEST_F(DisplaySettingsTest, OkStoresBothPagesWithTypedTextsAsTyped)
     EXPECT_EQ(settings.format, TextFormat::Ascii);
     EXPECT_EQ(settings.showTime, 1);
     EXPECT_EQ(settings.noDisplayLimit, 1);
+    EXPECT_EQ(settings.showAllMessages, 1);
     EXPECT_EQ(settings.rule1Enabled, 1);
     EXPECT_EQ(settings.rule1Action, "不");
     EXPECT_EQ(settings.rule2Comparison, "小于");

@@ -9,6 +9,9 @@
 #include "res/string_table.h"
 #include "res/command_ids.h"
 #include "ui/controls/gbk_text.h"
+#include "ui/controls/icon_button.h"
+#include "ui/dialogs/display_page.h"
+#include "ui/dialogs/display_settings_dialog.h"
 #include "ui/port/child_frame.h"
 #include "ui/port/progress_bar.h"
 #include "ui/port/separated_send_dialog.h"
@@ -18,6 +21,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
 
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -210,6 +214,52 @@ TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
     EXPECT_LT(port->CountPane()->x(), port->LimitPane()->x());
     EXPECT_LT(port->LimitPane()->x(), received->x());
     EXPECT_LT(received->x(), dropped->x());
+    ASSERT_TRUE(ClosePort(port));
+}
+
+// With every message shown, a burst far faster than the display's pace arrives whole: each
+// datagram on a line of its own, in order, stamped with its arrival time to the millisecond.
+TEST_F(PortWindowTest, ReceivePortShowingEveryMessageShowsAWholeBurstInOrder)
+{
+    const int udpPort = FreeAdvisedUdpPort();
+    CChildFrame* port = NewReceivePort(udpPort);
+    ASSERT_NE(port, nullptr);
+    LoopbackUdpSocket sender;
+    ASSERT_TRUE(WaitListening(port, sender, udpPort));
+    {
+        DialogScript script;
+        script.Then([](QWidget* widget) {
+            auto* dialog = qobject_cast<CDisplaySettingsDlg*>(widget);
+            if (dialog == nullptr)
+                throw std::runtime_error("expected the display settings dialog");
+            for (int id : {ids::IDC_SHOW_ALL_MESSAGES, ids::IDC_SHOW_TIME})
+                dialog->displayPage()->Get<QCheckBox>(id)->setChecked(true);
+            dialog->displayPage()->Get<QRadioButton>(ids::IDC_FORMAT_ASCII)->setChecked(true);
+            dialog->Get<CIconButton>(ids::IDOK)->click();
+        });
+        frame->Route(ID_DISPLAY_SETTINGS);
+        ASSERT_TRUE(script.Done());
+    }
+    const PortCounters& counters = port->View().Engine().Counters();
+    const PortCounts before = counters.Read();
+
+    constexpr int Burst = 500;
+    for (int i = 0; i < Burst; ++i)
+        sender.SendTo("m" + std::to_string(i), udpPort);
+    ASSERT_TRUE(ProcessUntil([&] { return CountText(port) == QString::number(Burst); }, 30000)) << CountText(port).toStdString();
+
+    const PortCounts after = counters.Read();
+    EXPECT_EQ(after.received - before.received, static_cast<std::uint64_t>(Burst));
+    EXPECT_EQ(after.shown - before.shown, static_cast<std::uint64_t>(Burst));
+    EXPECT_EQ(after.droppedDisplay, before.droppedDisplay);
+    const QStringList lines = port->View().DisplayText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), Burst);
+    const QRegularExpression stamped(QStringLiteral(R"(^\(time:\d\d/\d\d/\d\d,\d\d:\d\d:\d\d\.\d{3}\)m(\d+)$)"));
+    for (int i = 0; i < Burst; ++i) {
+        const QRegularExpressionMatch match = stamped.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), i);
+    }
     ASSERT_TRUE(ClosePort(port));
 }
 
@@ -445,6 +495,7 @@ struct GaugeCase {
     const char* name;
     int displayBytes;   // display length while counting
     int counts;         // messages counted
+    int batch;          // counted together (a shown-all frame), else one by one
     int expectedGauge;
     const char* expectedCount;
     bool displayEmptied;
@@ -458,8 +509,8 @@ TEST_P(GaugeTest, CountsStepTheGaugeAndKeepTheLimit)
     CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
     ASSERT_NE(port, nullptr);
     port->View().SetDisplayText(QString(c.displayBytes, QLatin1Char('x')));
-    for (int i = 0; i < c.counts; ++i)
-        port->CountMessage();
+    for (int i = 0; i < c.counts; i += c.batch)
+        port->CountMessages(c.batch);
     EXPECT_EQ(port->BufferGauge()->value(), c.expectedGauge);
     // The pane shows the count at the next display frame.
     EXPECT_TRUE(ProcessUntil([&] { return CountText(port) == c.expectedCount; })) << CountText(port).toStdString();
@@ -468,10 +519,13 @@ TEST_P(GaugeTest, CountsStepTheGaugeAndKeepTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(
     Limit, GaugeTest,
-    ::testing::Values(GaugeCase{"FortyNineLeaveTheGaugeEmpty", 1000, 49, 0, "49", false},
-                      GaugeCase{"FiftiethSetsItToTheLength", 1000, 50, 1000, "50", false},
-                      GaugeCase{"AtTheLimitNothingIsEmptied", 65535, 1, 0, "1", false},
-                      GaugeCase{"OverTheLimitTheNextCountEmpties", 65536, 1, 0, "0", true}),
+    ::testing::Values(GaugeCase{"FortyNineLeaveTheGaugeEmpty", 1000, 49, 1, 0, "49", false},
+                      GaugeCase{"FiftiethSetsItToTheLength", 1000, 50, 1, 1000, "50", false},
+                      GaugeCase{"AtTheLimitNothingIsEmptied", 65535, 1, 1, 0, "1", false},
+                      GaugeCase{"OverTheLimitTheNextCountEmpties", 65536, 1, 1, 0, "0", true},
+                      GaugeCase{"ABatchBelowFiftyLeavesTheGaugeEmpty", 1000, 49, 49, 0, "49", false},
+                      GaugeCase{"ABatchPastFiftySetsItToTheLength", 1000, 120, 120, 1000, "120", false},
+                      GaugeCase{"OverTheLimitABatchEmptiesOnce", 65536, 300, 300, 0, "0", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
@@ -483,14 +537,14 @@ TEST_F(PortWindowTest, UnlimitedBufferKeepsTheDisplayAndLimitingAgainEmptiesIt)
     EXPECT_EQ(port->BufferGauge()->value(), 65535);
     port->View().SetDisplayText(QString(70000, QLatin1Char('x')));
     for (int i = 0; i < 60; ++i)
-        port->CountMessage();
+        port->CountMessages(1);
     EXPECT_TRUE(ProcessUntil([&] { return CountText(port) == "60"; }));
     EXPECT_EQ(port->View().DisplayLength(), 70000);
 
     port->SetBufferLimited();
     EXPECT_EQ(port->LimitPane()->text(), QStringLiteral("限制缓存"));
     EXPECT_EQ(port->BufferGauge()->value(), 0);
-    port->CountMessage();
+    port->CountMessages(1);
     EXPECT_EQ(CountText(port), "0");
     EXPECT_EQ(port->View().DisplayLength(), 0);
 }
