@@ -7,11 +7,17 @@
 //                                       beside the ticks of a bare absolute-deadline loop
 //   window_bench idle SECONDS           8 idle ports (4 receive, 2 send in single step, 2 serial
 //                                       on pseudo-terminals): CPU of the process
+//   window_bench flood SECONDS RATE [show-all]
+//                                       4 receive ports each recording to pcapng, flooded with
+//                                       RATE datagrams/s of 32 bytes (0: as fast as possible):
+//                                       every datagram accounted for, the window's answer to a
+//                                       key that opens a menu (p50/p99), the memory it grew by
 //
 // Traffic goes to 127.0.0.1 only. The bench's own threads (the sender, the counting receiver,
 // the bare loop) are measured and left out of the process's figure.
 #include "ui/port/port_test_support.h"
 
+#include "flood_accounting.h"
 #include "fixtures/pty_pair.h"
 #include "res/command_ids.h"
 #include "ui/port/child_frame.h"
@@ -21,11 +27,14 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -152,6 +161,7 @@ public:
         port->View().OnCommand(ID_DISPLAY_CLEAR);
     }
     void Route(int id) { frame_->Route(id); }
+    CMainFrame* Frame() const { return frame_; }
 
 private:
     CTembrelApp app_;
@@ -286,12 +296,149 @@ int MeasureIdle(double seconds)
     return 0;
 }
 
+// Resident memory of the process, in MB.
+double ResidentMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// The window's answer to input while it works: every 100 ms a thread of the bench posts a call
+// that presses Alt+P (the "端口" menu) on the main window; the latency runs from the post,
+// which waits behind whatever the window has queued, to the open menu, which it then closes.
+class MenuProbe {
+public:
+    explicit MenuProbe(QWidget* window)
+        : thread_([this, window](std::atomic<bool>& running) {
+              while (running.load()) {
+                  const auto posted = Clock::now();
+                  QMetaObject::invokeMethod(qApp, [this, window, posted] { Probe(window, posted); },
+                                            Qt::QueuedConnection);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    // Ends the probing; runs the probes still queued.
+    void Stop()
+    {
+        thread_.Stop();
+        RunEvents(std::chrono::milliseconds(300));
+    }
+    double Percentile(double p)
+    {
+        if (latencies_.empty())
+            return 0;
+        std::sort(latencies_.begin(), latencies_.end());
+        const auto at = static_cast<std::size_t>(p * static_cast<double>(latencies_.size() - 1));
+        return latencies_[at];
+    }
+    std::size_t Count() const { return latencies_.size(); }
+    int Missed() const { return missed_; }
+
+private:
+    void Probe(QWidget* window, Clock::time_point posted)
+    {
+        // Offscreen, no window manager gives the keys back once a menu has closed.
+        if (QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            ++missed_;
+            return;
+        }
+        latencies_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+        menu->close();
+    }
+
+    std::vector<double> latencies_; // ms, user-interface thread only
+    int missed_ = 0;
+    BenchThread thread_;
+};
+
+int MeasureFlood(double seconds, double rate, bool showAll)
+{
+    constexpr int PortCount = 4;
+    constexpr std::size_t PayloadBytes = 32;
+    const bench::ScratchFolder folder;
+    std::vector<bench::FloodPort> flooded(PortCount);
+    auto program = std::make_unique<Bench>();
+    for (std::size_t i = 0; i < flooded.size(); ++i) {
+        bench::FloodPort& target = flooded[i];
+        target.number = bench::FreeUdpPort();
+        CChildFrame* port = program->NewReceivePort(target.number);
+        program->WaitListening(port, target.number);
+        PortEngine& engine = port->View().Engine();
+        target.counters = engine.SharedCounters();
+        target.capturePath = folder.File("port" + std::to_string(i) + ".pcapng");
+        engine.StartCapture(target.capturePath, CaptureFormat::Pcapng);
+        DisplaySettings display = engine.GetDisplaySettings();
+        display.showAllMessages = showAll ? 1 : 0;
+        engine.SetDisplaySettings(display);
+    }
+    // The probes that brought the ports up are no part of the flood.
+    std::vector<PortCounts> before;
+    for (const auto& target : flooded)
+        before.push_back(target.counters->Read());
+
+    RunEvents(std::chrono::milliseconds(1000)); // settle
+    const double residentBefore = ResidentMegabytes();
+    double residentPeak = residentBefore;
+    MenuProbe probe(program->Frame());
+    bench::FloodRun run;
+    std::atomic<bool> flooding{true};
+    std::thread sender([&] {
+        run = bench::Flood(flooded, seconds, rate, PayloadBytes);
+        flooding.store(false);
+    });
+    double residentAfterAMinute = 0;
+    for (int second = 1; flooding.load(); ++second) {
+        RunEvents(std::chrono::milliseconds(1000));
+        residentPeak = std::max(residentPeak, ResidentMegabytes());
+        if (second == 60)
+            residentAfterAMinute = ResidentMegabytes();
+    }
+    sender.join();
+    probe.Stop();
+    const double residentAfter = ResidentMegabytes();
+    RunEvents(std::chrono::milliseconds(1500)); // what is still on its way
+    program.reset(); // closes the ports: the recordings are complete
+
+    const std::string title = std::string("window flood: 4 receive ports recording") +
+                              (showAll ? " and showing every message" : "") + ", 32-byte datagrams, asked " +
+                              (rate > 0 ? std::to_string(std::lround(rate)) + "/s" : "as fast as possible");
+    const bool conserved = bench::PrintAccounting(flooded, run, title, before);
+    std::printf("  key that opens a menu, answered during the flood: p50 %.1f ms, p99 %.1f ms, max %.1f ms "
+                "(%zu probes, %d missed; goal p99 < 50 ms)\n",
+                probe.Percentile(0.5), probe.Percentile(0.99), probe.Percentile(1.0), probe.Count(), probe.Missed());
+    std::printf("  resident memory: %.0f MB before, %.0f MB at the end, peak %.0f MB: grew %.0f MB "
+                "(goal <= 100 MB over 5 minutes)\n",
+                residentBefore, residentAfter, residentPeak, residentPeak - residentBefore);
+    if (residentAfterAMinute > 0)
+        std::printf("  after the first minute: %.0f MB, %+.0f MB from then to the end\n", residentAfterAMinute,
+                    residentAfter - residentAfterAMinute);
+    return conserved ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform says so at every popup; the figures are what matters here.
+    static const QtMessageHandler qtDefault = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            qtDefault(type, context, text);
+    });
     QApplication qt(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
@@ -301,10 +448,12 @@ int main(int argc, char** argv)
             return MeasureCycle(std::atoi(argv[2]), std::atof(argv[3]));
         if (mode == "idle" && argc == 3)
             return MeasureIdle(std::atof(argv[2]));
+        if (mode == "flood" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "show-all")))
+            return MeasureFlood(std::atof(argv[2]), std::atof(argv[3]), argc == 5);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "window_bench: %s\n", failure.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: window_bench display SECONDS | cycle MS SECONDS | idle SECONDS\n");
+    std::fprintf(stderr, "usage: window_bench display SECONDS | cycle MS SECONDS | idle SECONDS | flood SECONDS RATE [show-all]\n");
     return 2;
 }
