@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace tembrel {
 
@@ -204,9 +205,17 @@ void PortEngine::StartCapture(const std::string& path, CaptureFormat format)
     options.format = format;
     options.portKind = portKind;
     options.display = GetDisplaySettings();
-    auto writer = std::make_shared<CaptureWriter>(path, options, counters_);
+    // Whichever thread lets go of the writer last, the closer's thread destroys it.
+    std::shared_ptr<CaptureWriter> writer(new CaptureWriter(path, options, counters_), [this](CaptureWriter* ended) {
+        try {
+            captureCloser_.Close(std::unique_ptr<CaptureWriter>(ended));
+        } catch (...) {
+            // Not handed over (no memory, no thread): destroyed here or by the closer's end.
+        }
+    });
+    std::shared_ptr<CaptureWriter> replaced;
     std::lock_guard guard(captureLock_);
-    capture_ = std::move(writer);
+    replaced = std::exchange(capture_, std::move(writer));
     captureVersion_.fetch_add(1, std::memory_order_release);
 }
 
@@ -224,6 +233,12 @@ bool PortEngine::Capturing() const
 {
     std::lock_guard guard(captureLock_);
     return capture_ != nullptr;
+}
+
+int PortEngine::CaptureWriteError() const
+{
+    std::lock_guard guard(captureLock_);
+    return capture_ != nullptr ? capture_->WriteError() : 0;
 }
 
 CaptureWriter* PortEngine::CaptureLink::Current()

@@ -13,6 +13,7 @@
 // which is only safe where the window never blocks the pump, as in tests and the CLI).
 
 #include "engine/auto_reset_event.h"
+#include "engine/capture_closer.h"
 #include "engine/capture_writer.h"
 #include "engine/display_formatter.h"
 #include "engine/display_settings.h"
@@ -121,10 +122,14 @@ public:
     // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
     // the display settings of this moment. Throws CaptureFileError.
     void StartCapture(const std::string& path, CaptureFormat format);
-    // Ends the recording: the file is complete once the worker has let go of it (at its next
-    // message, or when the port stops) and the writer has written the rest.
+    // Ends the recording without waiting for the disk: the file is complete once the worker
+    // has let go of it (at its next message, or when the port stops) and the writer has
+    // written the rest on a thread of the engine's, which the engine's destruction awaits.
     void StopCapture();
     bool Capturing() const;
+    // errno of the running recording's first failed write; 0 while all went well or when
+    // nothing records.
+    int CaptureWriteError() const;
 
     // Worker thread: the recording that runs, if any (one atomic load when nothing changed).
     class CaptureLink {
@@ -186,6 +191,8 @@ private:
     mutable std::mutex sendRecordsLock_;
     std::array<MessageRecord, SendRecordCount> sendRecords_{};
 
+    // Declared before capture_: it outlives every reference to a writer.
+    CaptureCloser captureCloser_;
     mutable std::mutex captureLock_;
     std::shared_ptr<CaptureWriter> capture_;
     std::atomic<unsigned> captureVersion_{0};

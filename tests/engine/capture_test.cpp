@@ -1,5 +1,6 @@
 // Recording every message of a port: the ring between worker and writer, pcapng files read
 // back by tshark, and text logs, through real sockets on 127.0.0.1 and a pseudo-terminal pair.
+#include "engine/capture_closer.h"
 #include "engine/capture_ring.h"
 #include "engine/capture_writer.h"
 #include "engine/pcapng_format.h"
@@ -25,17 +26,6 @@ namespace {
 using test::FreeUdpPort;
 using test::LoopbackUdpSocket;
 using test::UdpPortBound;
-
-std::string Hex(std::string_view bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
 
 // A payload that names its place in a burst: "#<index>" padded with a repeated letter.
 std::string Numbered(std::size_t index, std::size_t length)
@@ -173,6 +163,39 @@ TEST(CaptureWriterOpen, AFileThatCannotBeCreatedSaysWhy)
     }
 }
 
+// Writers handed over from several threads at once, each with messages still in its ring:
+// when the closer ends, every file holds all of its messages.
+TEST(CaptureCloser, EveryWriterHandedOverIsCompleteWhenTheCloserEnds)
+{
+    test::ScratchFolder folder;
+    auto counters = std::make_shared<PortCounters>();
+    constexpr std::size_t Writers = 4;
+    constexpr std::uint64_t PerWriter = 300;
+    {
+        CaptureCloser closer;
+        std::vector<std::thread> handing;
+        for (std::size_t w = 0; w < Writers; ++w) {
+            handing.emplace_back([&, w] {
+                CaptureOptions options;
+                options.portKind = PortKind::Serial1;
+                options.ringBytes = 64u << 10;
+                auto writer = std::make_unique<CaptureWriter>(folder.File(std::to_string(w) + ".pcapng"), options,
+                                                              counters);
+                for (std::uint64_t i = 0; i < PerWriter; ++i)
+                    writer->Put(EntryOf(Numbered(i, 48), 1'700'000'000'000'000 + static_cast<std::int64_t>(i)));
+                closer.Close(std::move(writer));
+            });
+        }
+        for (std::thread& thread : handing)
+            thread.join();
+    }
+    const PortCounts c = counters->Read();
+    EXPECT_EQ(c.captured, Writers * PerWriter);
+    EXPECT_EQ(c.droppedCapture, 0u);
+    for (std::size_t w = 0; w < Writers; ++w)
+        EXPECT_EQ(test::TsharkFields(folder.File(std::to_string(w) + ".pcapng"), {"frame.number"}).size(), PerWriter);
+}
+
 PortSettings ReceiveOn(std::uint16_t port)
 {
     PortSettings settings;
@@ -192,10 +215,11 @@ void SendPaced(test::PortUnderTest& port, LoopbackUdpSocket& peer, std::uint16_t
                const std::vector<std::string>& payloads)
 {
     constexpr std::size_t Group = 16;
+    const std::uint64_t before = port.engine.Counters().Read().received;
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         peer.SendTo(payloads[i], to);
         if ((i + 1) % Group == 0 || i + 1 == payloads.size()) {
-            ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received == i + 1; }));
+            ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received == before + i + 1; }));
         }
     }
 }
@@ -244,7 +268,7 @@ TEST(UdpCapture, TsharkReadsEveryDatagramWithItsAddressesPortsAndPayloadInOrder)
         EXPECT_EQ(row[5], std::to_string(28 + sent.size()));
         EXPECT_EQ(row[6], std::to_string(28 + std::min(sent.size(), MaxPayload)));
         if (sent.size() <= MaxPayload) {
-            EXPECT_EQ(row[4], Hex(sent));
+            EXPECT_EQ(row[4], test::TsharkHex(sent));
         }
         EXPECT_EQ(row[7], "1") << "header checksum good";
         EXPECT_EQ(std::stoul(row[8], nullptr, 0), 1u) << "inbound";
@@ -254,6 +278,48 @@ TEST(UdpCapture, TsharkReadsEveryDatagramWithItsAddressesPortsAndPayloadInOrder)
         EXPECT_LE(stamp * 1e6, static_cast<double>(ended) + 1);
         previous = stamp;
     }
+}
+
+// Stopping and starting again while datagrams keep coming: each file holds exactly the
+// datagrams of its own recording, the first one complete before the port closes.
+TEST(UdpCapture, ARecordingStoppedAndAnotherStartedSplitTheTrafficExactly)
+{
+    test::ScratchFolder folder;
+    const std::string first = folder.File("first.pcapng");
+    const std::string second = folder.File("second.pcapng");
+    const std::uint16_t localPort = FreeUdpPort();
+    LoopbackUdpSocket peer;
+    std::vector<std::string> firstPayloads, secondPayloads;
+    for (std::size_t i = 0; i < 40; ++i)
+        (i < 20 ? firstPayloads : secondPayloads).push_back(Numbered(i, 24));
+    test::PortUnderTest port(PortKind::UdpReceive);
+    port.Start(ReceiveOn(localPort));
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+    port.engine.StartCapture(first, CaptureFormat::Pcapng);
+    SendPaced(port, peer, localPort, firstPayloads);
+    ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().captured == 20; }));
+    port.engine.StopCapture();
+    EXPECT_FALSE(port.engine.Capturing());
+    EXPECT_EQ(port.engine.CaptureWriteError(), 0);
+    port.engine.StartCapture(second, CaptureFormat::Pcapng);
+    SendPaced(port, peer, localPort, secondPayloads);
+    ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().captured == 40; }));
+
+    const auto payloadsOf = [](const std::string& path) {
+        std::vector<std::string> payloads;
+        for (const test::TsharkRow& row : test::TsharkFields(path, {"udp.payload"}))
+            payloads.push_back(row.at(0));
+        return payloads;
+    };
+    std::vector<std::string> expected;
+    for (const std::string& payload : firstPayloads)
+        expected.push_back(test::TsharkHex(payload));
+    EXPECT_EQ(payloadsOf(first), expected);
+    ASSERT_TRUE(port.Close());
+    expected.clear();
+    for (const std::string& payload : secondPayloads)
+        expected.push_back(test::TsharkHex(payload));
+    EXPECT_EQ(payloadsOf(second), expected);
 }
 
 TEST(UdpCapture, SentDatagramsAreRecordedOutboundFromThisMachine)
@@ -289,7 +355,7 @@ TEST(UdpCapture, SentDatagramsAreRecordedOutboundFromThisMachine)
         EXPECT_EQ(rows[i][1], rows[0][1]) << "one socket";
         EXPECT_EQ(rows[i][2], "127.0.0.1");
         EXPECT_EQ(rows[i][3], std::to_string(peer.LocalPort()));
-        EXPECT_EQ(rows[i][4], Hex(texts[i]));
+        EXPECT_EQ(rows[i][4], test::TsharkHex(texts[i]));
         EXPECT_EQ(std::stoul(rows[i][5], nullptr, 0), 2u) << "outbound";
     }
     EXPECT_EQ(counts.sent, texts.size());
@@ -326,8 +392,8 @@ TEST(SerialCapture, BothDirectionsAreRecordedAsRawDataWithTheirDirection)
         EXPECT_EQ(std::stoul(rows[i][2], nullptr, 0), 1u);
         inbound += rows[i][1];
     }
-    EXPECT_EQ(inbound, Hex("from far")) << "a piece per read, together the bytes that came";
-    EXPECT_EQ(rows.back()[1], Hex("to far"));
+    EXPECT_EQ(inbound, test::TsharkHex("from far")) << "a piece per read, together the bytes that came";
+    EXPECT_EQ(rows.back()[1], test::TsharkHex("to far"));
     EXPECT_EQ(std::stoul(rows.back()[2], nullptr, 0), 2u);
 }
 
