@@ -16,6 +16,7 @@ inline constexpr int ID_TRAY_HIDE = 32796;            // F2, "隐藏"
 inline constexpr int ID_VIEW_QUICK_SEND_BAR = 32812;  // "发送栏(&B)"
 inline constexpr int ID_VIEW_SEPARATED = 32815;       // "分离"
 inline constexpr int ID_SEPARATED_CLEAR = 32816;      // "清除发送"
+inline constexpr int ID_PORT_RECORD = 32817;          // "记录报文…": start or stop recording
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -22,6 +22,8 @@ constexpr MenuItemResource Popup(std::string_view text, std::span<const MenuItem
 constexpr MenuItemResource kPortItems[] = {
     Item("新建(&N)\tCtrl+N", ID_FILE_NEW),
     Separator(),
+    Item("记录报文…", ID_PORT_RECORD), // for the active port
+    Separator(),
     Item("退出(&X)", ID_APP_EXIT),
 };
 constexpr MenuItemResource kViewItems[] = {

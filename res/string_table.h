@@ -64,6 +64,14 @@ inline constexpr int IDS_PANE_RECEIVED = 61296;          // %1: messages receive
 inline constexpr int IDS_PANE_SENT = 61297;              // %1: messages sent
 inline constexpr int IDS_PANE_DROPPED = 61298;           // %1: messages lost anywhere
 inline constexpr int IDS_PANE_COUNTS_TIP = 61299;        // %1..%8: the port's counters
+inline constexpr int IDS_PANE_RECORDING = 61300;         // %1: messages recorded
+inline constexpr int IDS_PANE_RECORDING_LOSSES = 61301;  // %1: recorded, %2: lost by the recording
+inline constexpr int IDS_PANE_RECORDING_FAILED = 61302;  // a write to the file failed
+inline constexpr int IDS_RECORDING_TIP = 61303;          // %1: the file's path
+inline constexpr int IDS_RECORDING_WRITE_FAILED = 61304; // %1: the system's reason
+inline constexpr int IDS_FILTER_PCAPNG = 61305;
+inline constexpr int IDS_FILTER_TEXT_LOG = 61306;
+inline constexpr int IDS_RECORD_FILE_FAILED = 61307;     // %1: the file's path
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

@@ -16,7 +16,7 @@ constexpr int kMainToolbar[] = {
 
 // Toolbar 130: a port window's.
 constexpr int kPortToolbar[] = {
-    ID_PORT_SEND, ID_DISPLAY_PAUSE, kSep, ID_FILE_SAVE, kSep, ID_EDIT_CUT, ID_EDIT_PASTE,
+    ID_PORT_SEND, ID_DISPLAY_PAUSE, kSep, ID_FILE_SAVE, ID_PORT_RECORD, kSep, ID_EDIT_CUT, ID_EDIT_PASTE,
     ID_EDIT_COPY, ID_DISPLAY_CLEAR, ID_VIEW_SEPARATED, kSep, ID_PORT_SETTINGS, kSep,
     ID_DISPLAY_SETTINGS, kSep, ID_PORT_CLOSE,
 };

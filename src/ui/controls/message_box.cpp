@@ -1,5 +1,6 @@
 #include "ui/controls/message_box.h"
 
+#include "engine/failure_reason.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
 
@@ -34,6 +35,14 @@ QString WithSystemReason(const QString& text, const QString& reason)
     if (reason.isEmpty())
         return text;
     return text + QStringLiteral("\n(%1)").arg(reason);
+}
+
+QString MessageText(int stringId, int osError)
+{
+    const QString text = ResourceString(stringId);
+    if (osError == 0)
+        return text;
+    return WithSystemReason(text, QString::fromStdString(FailureReason(stringId, osError)));
 }
 
 } // namespace tembrel

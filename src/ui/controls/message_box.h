@@ -18,5 +18,7 @@ QMessageBox* ShowNotice(QWidget* parent, const QString& text);
 // `text` with the operating system's reason for the failure on a line of its own, so the
 // user learns what really went wrong; `text` alone when there is no reason.
 QString WithSystemReason(const QString& text, const QString& reason);
+// Text `stringId` of the string table with the reason for errno `osError` below it.
+QString MessageText(int stringId, int osError);
 
 } // namespace tembrel

@@ -229,7 +229,8 @@ void CChildFrame::BuildStatusBar()
     statusBar_->addPermanentWidget(countLabel);
     statusBar_->addPermanentWidget(countPane_);
     statusBar_->addPermanentWidget(limitPane_);
-    trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, view_->Engine().SharedCounters());
+    trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, view_->Engine().SharedCounters(),
+                                      [&recording = view_->Recording()] { return recording.State(); });
     setStatusBar(statusBar_);
 }
 

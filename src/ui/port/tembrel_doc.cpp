@@ -5,10 +5,11 @@
 #include "res/string_table.h"
 #include "ui/controls/message_box.h"
 #include "ui/port/port_host.h"
+#include "ui/port/save_file_dialog.h"
 #include "ui/port/tembrel_view.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -82,16 +83,11 @@ bool CTembrelDoc::Save()
 
 bool CTembrelDoc::SaveAs()
 {
-    QFileDialog dialog(host_.DialogParent());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(FileFilter);
-    dialog.setDefaultSuffix(DefaultSuffix);
-    dialog.selectFile(path_.isEmpty() ? DocumentName : path_);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const SaveFileKind kinds[] = {{FileFilter, DefaultSuffix}};
+    const auto choice = AskSaveFileName(host_.DialogParent(), kinds, path_.isEmpty() ? DocumentName : path_);
+    if (!choice)
         return false;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = choice->path;
     if (!SaveTo(path))
         return false;
     path_ = path;

@@ -1,6 +1,5 @@
 #include "ui/port/tembrel_view.h"
 
-#include "engine/failure_reason.h"
 #include "engine/window_messages.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
@@ -9,6 +8,7 @@
 #include "ui/controls/message_box.h"
 #include "ui/dialogs/display_settings_dialog.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/traffic_panes.h"
 #include "ui/port/ui_handover.h"
 
 #include <QApplication>
@@ -35,22 +35,9 @@ qint64 DisplayLengthOf(const QString& lines)
     return ToGbk(lines).size() + lines.count(QLatin1Char('\n'));
 }
 
-namespace {
-
-// Message `stringId` with the reason for `osError` below it.
-QString MessageText(int stringId, int osError)
-{
-    const QString text = ResourceString(stringId);
-    if (osError == 0)
-        return text;
-    return WithSystemReason(text, QString::fromStdString(FailureReason(stringId, osError)));
-}
-
-} // namespace
-
 CTembrelView::CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t localAddress)
     : frame_(frame), handover_(UiHandover::For(this)),
-      engine_(std::make_unique<PortEngine>(kind, *this, localAddress)),
+      engine_(std::make_unique<PortEngine>(kind, *this, localAddress)), recording_(*engine_, frame.Host()),
       timer1_([this] { engine_->OnTimer(); })
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -250,6 +237,10 @@ bool CTembrelView::OnCommand(int id)
         return true;
     case ID_DISPLAY_PAUSE: engine_->TogglePause(); return true;
     case ID_PORT_SEND: engine_->SendCommand(); return true;
+    case ID_PORT_RECORD:
+        recording_.Toggle();
+        frame_.TrafficPanes()->Refresh();
+        return true;
     case ID_EDIT_COPY: copy(); return true;
     case ID_EDIT_CUT: cut(); return true;
     case ID_EDIT_PASTE: paste(); return true;
@@ -272,6 +263,10 @@ bool CTembrelView::OnUpdateCommand(int id, CommandState& state)
         state.enabled = engine_->SendCommandEnabled();
         state.checkable = true;
         state.checked = engine_->SendCommandChecked();
+        return true;
+    case ID_PORT_RECORD:
+        state.checkable = true;
+        state.checked = recording_.Running();
         return true;
     case ID_EDIT_COPY:
     case ID_EDIT_CUT: state.enabled = textCursor().hasSelection(); return true;

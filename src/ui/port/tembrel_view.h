@@ -20,6 +20,7 @@
 #include "engine/port_window.h"
 #include "ui/port/command_target.h"
 #include "ui/port/display_frames.h"
+#include "ui/port/port_recording.h"
 
 #include <QByteArray>
 #include <QPlainTextEdit>
@@ -43,6 +44,7 @@ public:
     void OnInitialUpdate();
 
     PortEngine& Engine() { return *engine_; }
+    CPortRecording& Recording() { return recording_; }
     PortKind portKind() const { return engine_->portKind; }
 
     // The display's length in GBK bytes, line breaks as CR LF, including unflushed text.
@@ -88,6 +90,7 @@ private:
     CChildFrame& frame_;
     std::shared_ptr<UiHandover> handover_;
     std::unique_ptr<PortEngine> engine_;
+    CPortRecording recording_;
     std::unique_ptr<CDisplaySettingsDlg> displaySettingsDlg_;
     CycleTimer timer1_;
 

@@ -3,8 +3,12 @@
 #include "res/resource_access.h"
 #include "res/string_table.h"
 
+#include <QColor>
+#include <QDir>
 #include <QLabel>
 #include <QStatusBar>
+
+#include <cstring>
 
 #include <chrono>
 #include <utility>
@@ -18,6 +22,8 @@ constexpr std::chrono::milliseconds RefreshInterval{250};
 // The figure a pane has room for from the start; a larger one widens it, once per digit.
 const QString OpeningFigure = QStringLiteral("000000");
 
+const QColor AlarmColour(200, 0, 0);
+
 // A sunken pane of fixed size: a new figure repaints the pane alone, with no new layout of
 // the status bar.
 QLabel* AddPane(QStatusBar* bar, int stringId)
@@ -30,11 +36,17 @@ QLabel* AddPane(QStatusBar* bar, int stringId)
     return pane;
 }
 
-void SetFigure(QLabel* pane, int stringId, std::uint64_t figure)
+// A new text widens the pane when it needs more room, never narrows it.
+void SetText(QLabel* pane, const QString& text)
 {
-    pane->setText(ResourceString(stringId).arg(figure));
+    pane->setText(text);
     if (pane->sizeHint().width() > pane->width())
         pane->setFixedWidth(pane->sizeHint().width());
+}
+
+void SetFigure(QLabel* pane, int stringId, std::uint64_t figure)
+{
+    SetText(pane, ResourceString(stringId).arg(figure));
 }
 
 QString CountsTip(const PortCounts& c)
@@ -46,13 +58,34 @@ QString CountsTip(const PortCounts& c)
     return tip;
 }
 
+QString RecordingText(const RecordingState& state)
+{
+    if (state.writeError != 0)
+        return ResourceString(ids::IDS_PANE_RECORDING_FAILED);
+    if (state.lost != 0)
+        return ResourceString(ids::IDS_PANE_RECORDING_LOSSES).arg(state.recorded).arg(state.lost);
+    return ResourceString(ids::IDS_PANE_RECORDING).arg(state.recorded);
+}
+
+QString RecordingTip(const RecordingState& state)
+{
+    QString tip = ResourceString(ids::IDS_RECORDING_TIP).arg(QDir::toNativeSeparators(state.path));
+    if (state.writeError != 0)
+        tip += QLatin1Char('\n') + ResourceString(ids::IDS_RECORDING_WRITE_FAILED)
+                                      .arg(QString::fromLocal8Bit(std::strerror(state.writeError)));
+    return tip;
+}
+
 } // namespace
 
-CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters)
-    : QObject(bar), counters_(std::move(counters)),
+CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
+                             RecordingSource recording)
+    : QObject(bar), counters_(std::move(counters)), recording_(std::move(recording)),
       trafficId_(kind == PortKind::UdpSend ? ids::IDS_PANE_SENT : ids::IDS_PANE_RECEIVED),
-      traffic_(AddPane(bar, trafficId_)), dropped_(AddPane(bar, ids::IDS_PANE_DROPPED))
+      traffic_(AddPane(bar, trafficId_)), dropped_(AddPane(bar, ids::IDS_PANE_DROPPED)),
+      recordingPane_(AddPane(bar, ids::IDS_PANE_RECORDING))
 {
+    recordingPane_->hide();
     Show(shown_);
     timer_.setInterval(RefreshInterval);
     connect(&timer_, &QTimer::timeout, this, &CTrafficPanes::Refresh);
@@ -64,6 +97,28 @@ void CTrafficPanes::Refresh()
     const PortCounts now = counters_->Read();
     if (now != shown_)
         Show(now);
+    if (recording_) {
+        const RecordingState state = recording_();
+        if (state != recordingShown_)
+            ShowRecording(state);
+    }
+}
+
+void CTrafficPanes::ShowRecording(const RecordingState& now)
+{
+    recordingShown_ = now;
+    if (now.path.isEmpty()) {
+        recordingPane_->hide();
+        return;
+    }
+    SetText(recordingPane_, RecordingText(now));
+    recordingPane_->setToolTip(RecordingTip(now));
+    // A recording that loses messages must catch the eye.
+    QPalette palette = recordingPane_->parentWidget()->palette();
+    if (now.writeError != 0 || now.lost != 0)
+        palette.setColor(QPalette::WindowText, AlarmColour);
+    recordingPane_->setPalette(palette);
+    recordingPane_->show();
 }
 
 void CTrafficPanes::Show(const PortCounts& now)

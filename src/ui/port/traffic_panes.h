@@ -1,15 +1,19 @@
 #pragma once
-// Two status-bar panes of a port window: how many messages it received (sent, for a UDP send
-// port) and how many it lost anywhere, with every counter in their tooltip. They read the
-// engine's counters a few times a second and repaint only when a figure changed, so a flood
-// costs them nothing more than an idle port. User-interface thread only.
+// Status-bar panes of a port window: how many messages it received (sent, for a UDP send
+// port) and how many it lost anywhere, with every counter in their tooltip, and, while the
+// port records to a file, how that recording fares. They read the engine's counters a few
+// times a second and repaint only when a figure changed, so a flood costs them nothing more
+// than an idle port. User-interface thread only.
 
 #include "engine/port_counters.h"
 #include "engine/port_settings.h"
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -17,23 +21,43 @@ class QStatusBar;
 
 namespace tembrel {
 
+// A recording as its pane shows it.
+struct RecordingState {
+    QString path; // empty: nothing records
+    std::uint64_t recorded = 0;
+    std::uint64_t lost = 0;
+    int writeError = 0; // errno of a failed write
+    bool operator==(const RecordingState&) const = default;
+};
+
 class CTrafficPanes : public QObject {
 public:
-    // Adds the panes at the right end of `bar`.
-    CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters);
+    using RecordingSource = std::function<RecordingState()>;
+
+    // Adds the panes at the right end of `bar`; the recording pane, hidden while nothing
+    // records, asks `recording` for its state.
+    CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
+                  RecordingSource recording = {});
 
     QLabel* TrafficPane() const { return traffic_; }
     QLabel* DroppedPane() const { return dropped_; }
+    QLabel* RecordingPane() const { return recordingPane_; }
+
+    // Reads the figures now rather than at the next tick (after a command changed them).
+    void Refresh();
 
 private:
-    void Refresh();
     void Show(const PortCounts& now);
+    void ShowRecording(const RecordingState& now);
 
     std::shared_ptr<const PortCounters> counters_;
+    const RecordingSource recording_;
     const int trafficId_;
     QLabel* traffic_;
     QLabel* dropped_;
+    QLabel* recordingPane_;
     PortCounts shown_;
+    RecordingState recordingShown_;
     QTimer timer_;
 };
 

@@ -95,10 +95,10 @@ TEST(CommandPrompts, EveryMenuCommandHasAPrompt)
 TEST(Toolbars, PortToolbarOrderAndImages)
 {
     const std::vector<std::pair<int, int>> expected = {
-        {ID_PORT_SEND, 0}, {ID_DISPLAY_PAUSE, 1}, {0, -1}, {ID_FILE_SAVE, 2}, {0, -1},
-        {ID_EDIT_CUT, 3}, {ID_EDIT_PASTE, 4}, {ID_EDIT_COPY, 5}, {ID_DISPLAY_CLEAR, 6},
-        {ID_VIEW_SEPARATED, 7}, {0, -1}, {ID_PORT_SETTINGS, 8}, {0, -1},
-        {ID_DISPLAY_SETTINGS, 9}, {0, -1}, {ID_PORT_CLOSE, 10}};
+        {ID_PORT_SEND, 0}, {ID_DISPLAY_PAUSE, 1}, {0, -1}, {ID_FILE_SAVE, 2}, {ID_PORT_RECORD, 3}, {0, -1},
+        {ID_EDIT_CUT, 4}, {ID_EDIT_PASTE, 5}, {ID_EDIT_COPY, 6}, {ID_DISPLAY_CLEAR, 7},
+        {ID_VIEW_SEPARATED, 8}, {0, -1}, {ID_PORT_SETTINGS, 9}, {0, -1},
+        {ID_DISPLAY_SETTINGS, 10}, {0, -1}, {ID_PORT_CLOSE, 11}};
     std::vector<std::pair<int, int>> actual;
     for (const ToolbarButtonResource& button : ToolbarButtons(IDR_PORT_TOOLBAR))
         actual.emplace_back(button.commandId, button.imageIndex);
@@ -216,7 +216,7 @@ TEST(ToolbarBuilder, PortToolbarGetsButtonsTextsAndSeparators)
     QStringList texts;
     for (QAction* action : bar.actions())
         texts << (action->isSeparator() ? QStringLiteral("|") : action->iconText());
-    EXPECT_EQ(texts.join(u' '), QStringLiteral("发送 暂停 | 保存 | 剪切 粘贴 复制 清除 分离 | 设置 | 显示 | 关闭"));
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("发送 暂停 | 保存 记录报文… | 剪切 粘贴 复制 清除 分离 | 设置 | 显示 | 关闭"));
     EXPECT_EQ(actions[ID_PORT_SEND]->statusTip(), QStringLiteral("发送数据(F10)"));
     EXPECT_FALSE(actions[ID_PORT_CLOSE]->icon().isNull());
     EXPECT_EQ(bar.iconSize(), QSize(16, 15));

@@ -131,12 +131,17 @@ inline DialogScript::Step AcceptSend(PortSettings settings, std::optional<Serial
     };
 }
 
-inline DialogScript::Step ChooseFile(const QString& path)
+// Answers a file dialog with `path`, in the kind of file `nameFilter` names (empty: as offered).
+inline DialogScript::Step ChooseFile(const QString& path, const QString& nameFilter = {})
 {
-    return [path](QWidget* widget) {
+    return [path, nameFilter](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         if (dialog == nullptr)
             throw std::runtime_error("expected a file dialog");
+        if (!nameFilter.isEmpty()) {
+            dialog->selectNameFilter(nameFilter);
+            emit dialog->filterSelected(nameFilter); // as the type box does when the user picks one
+        }
         dialog->selectFile(path);
         // The name box is what accept() reads; selectFile fills it only once the folder loads.
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))

@@ -48,33 +48,7 @@ using namespace tembrel::test;
 
 namespace {
 
-class PortWindowTest : public ProgramTest {
-protected:
-
-    CChildFrame* NewPort(DialogScript& script)
-    {
-        const int before = frame->portCount;
-        frame->Route(ID_FILE_NEW);
-        EXPECT_TRUE(script.Done());
-        if (frame->portCount != before + 1)
-            return nullptr;
-        return frame->ActivePort();
-    }
-    CChildFrame* NewReceivePort(int port)
-    {
-        DialogScript script;
-        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(port));
-        return NewPort(script);
-    }
-    bool ClosePort(CChildFrame* port)
-    {
-        const int before = frame->portCount;
-        frame->ActivatePort(port);
-        frame->Route(ID_PORT_CLOSE);
-        return ProcessUntil([&] { return frame->portCount == before - 1; });
-    }
-
-};
+using PortWindowTest = ProgramTest;
 
 QString CountText(CChildFrame* port) { return port->CountPane()->text(); }
 

@@ -1,8 +1,12 @@
 #pragma once
-// A test on the program's real main window, started as at launch. Ports still open at the end
-// are closed, with any late failure box answered so the close never waits for a user.
+// A test on the program's real main window, started as at launch, with the steps most tests
+// take on it: opening a port through the new-port flow and closing it. Ports still open at the end are closed, with any late failure box
+// answered so the close never waits for a user.
 
+#include "res/command_ids.h"
+#include "ui/port/child_frame.h"
 #include "ui/port/port_test_support.h"
+#include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
 
@@ -25,6 +29,31 @@ protected:
             DialogScript answers;
             frame->close();
         }
+    }
+
+    // Runs the new-port flow with the dialogs `script` answers; the new port, or null.
+    CChildFrame* NewPort(DialogScript& script)
+    {
+        const int before = frame->portCount;
+        frame->Route(ID_FILE_NEW);
+        EXPECT_TRUE(script.Done());
+        if (frame->portCount != before + 1)
+            return nullptr;
+        return frame->ActivePort();
+    }
+    CChildFrame* NewReceivePort(int port)
+    {
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(port));
+        return NewPort(script);
+    }
+    // Closes `port` the way its close command does; true once its window has gone.
+    bool ClosePort(CChildFrame* port)
+    {
+        const int before = frame->portCount;
+        frame->ActivatePort(port);
+        frame->Route(ID_PORT_CLOSE);
+        return ProcessUntil([&] { return frame->portCount == before - 1; });
     }
 
     CTembrelApp app;

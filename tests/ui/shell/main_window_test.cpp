@@ -32,13 +32,6 @@ namespace {
 
 class MainWindowTest : public ProgramTest {
 protected:
-    CChildFrame* NewReceivePort(int port)
-    {
-        DialogScript script;
-        script.Then(ChooseKind(PortKind::UdpReceive)).Then(AcceptReceive(port));
-        frame->Route(ID_FILE_NEW);
-        return frame->ActivePort();
-    }
     QString WriteFile(const QByteArray& bytes)
     {
         const QString path = dir.filePath(QStringLiteral("in%1.txt").arg(fileNumber++));
