@@ -123,8 +123,9 @@ public:
     // the display settings of this moment. Throws CaptureFileError.
     void StartCapture(const std::string& path, CaptureFormat format);
     // Ends the recording without waiting for the disk: the file is complete once the worker
-    // has let go of it (at its next message, or when the port stops) and the writer has
-    // written the rest on a thread of the engine's, which the engine's destruction awaits.
+    // has let go of it (at its next message, within a second or so on a quiet receive or
+    // serial port, or when the port stops) and the writer has written the rest on a thread
+    // of the engine's, which the engine's destruction awaits.
     void StopCapture();
     bool Capturing() const;
     // errno of the running recording's first failed write; 0 while all went well or when
@@ -135,6 +136,7 @@ public:
     class CaptureLink {
     public:
         explicit CaptureLink(const PortEngine& engine) : engine_(engine) {}
+        // The recording that runs now; lets go of one that has ended.
         CaptureWriter* Current();
         // Records `record` when a recording runs. `originalLength`: how long the message
         // really was, when longer than the record holds.

@@ -149,6 +149,7 @@ void SerialWorker(PortEngine& engine)
         }
         if (engine.stopRequested.load())
             break;
+        capture.Current(); // a recording that has ended is let go of, its file closed
         if (line.IsLost()) {
             piece.HandOn(engine, capture);
             if (AwaitDevice(engine, line) == Outcome::StopRequested)

@@ -95,6 +95,10 @@ public:
             KernelDropsNow(*drops);
     }
 
+    // Lets go of a recording that has ended, so that its file is closed now rather than at
+    // the next datagram.
+    void LetGoOfEndedRecording() { capture_.Current(); }
+
     MessageRecord& Record() { return record_; }
 
 private:
@@ -141,8 +145,10 @@ void UdpReceiveWorker(PortEngine& engine)
             } catch (const CBlockingSocketException& failure) {
                 // Time-out or receive error: nothing to show. A quiet socket is the moment
                 // to learn of drops that no datagram has reported.
-                if (failure.errorCode == 0)
+                if (failure.errorCode == 0) {
                     intake.CatchUpKernelDrops(socket);
+                    intake.LetGoOfEndedRecording();
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -320,6 +321,56 @@ TEST(UdpCapture, ARecordingStoppedAndAnotherStartedSplitTheTrafficExactly)
     for (const std::string& payload : secondPayloads)
         expected.push_back(test::TsharkHex(payload));
     EXPECT_EQ(payloadsOf(second), expected);
+}
+
+// Whether this process holds `path` open.
+bool OpenHere(const std::string& path)
+{
+    const std::filesystem::path wanted = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone; // the descriptor of the listing itself, closed meanwhile
+        if (std::filesystem::read_symlink(entry.path(), gone) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// A receive or serial port that falls quiet once a recording is stopped: its worker lets go
+// of the recording anyway, and the file is closed, complete, while the port runs on.
+TEST(QuietPortCapture, AStoppedRecordingClosesItsFileWithoutAnotherMessage)
+{
+    for (const PortKind kind : {PortKind::UdpReceive, PortKind::Serial1}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        test::ScratchFolder folder;
+        const std::string path = folder.File("quiet.pcapng");
+        test::PtyPair pair;
+        CSerialLine farEnd;
+        const std::uint16_t localPort = FreeUdpPort();
+        LoopbackUdpSocket peer;
+        test::PortUnderTest port(kind);
+        if (kind == PortKind::UdpReceive) {
+            port.Start(ReceiveOn(localPort));
+            ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+        } else {
+            ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+            SerialLineSettings line;
+            line.devicePath = pair.first();
+            PortSettings settings;
+            settings.portKind = kind;
+            port.Start(settings, line);
+        }
+        port.engine.StartCapture(path, CaptureFormat::Pcapng);
+        if (kind == PortKind::UdpReceive)
+            peer.SendTo("one", localPort);
+        else
+            farEnd.Write(reinterpret_cast<const std::uint8_t*>("one"), 3);
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().captured > 0; }));
+        EXPECT_TRUE(OpenHere(path));
+        port.engine.StopCapture();
+        EXPECT_TRUE(port.ServeUntil([&] { return !OpenHere(path); }, std::chrono::seconds(10)));
+        EXPECT_EQ(test::TsharkFields(path, {"frame.number"}).size(), port.engine.Counters().Read().captured);
+        ASSERT_TRUE(port.Close());
+    }
 }
 
 TEST(UdpCapture, SentDatagramsAreRecordedOutboundFromThisMachine)
