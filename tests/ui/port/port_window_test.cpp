@@ -48,8 +48,6 @@ using namespace tembrel::test;
 
 namespace {
 
-using PortWindowTest = ProgramTest;
-
 QString CountText(CChildFrame* port) { return port->CountPane()->text(); }
 
 // The worker binds its socket on its own thread: probe until a datagram is counted, then
@@ -67,9 +65,23 @@ bool WaitListening(CChildFrame* port, UdpSocket& sender, int udpPort)
     return counted;
 }
 
+class PortWindowTest : public ProgramTest {
+protected:
+    // A receive port on a free port (`udpPort`) that has counted `sender`'s probes, its
+    // display emptied again; null when it did not come up.
+    CChildFrame* ListeningReceivePort(UdpSocket& sender)
+    {
+        udpPort = FreeAdvisedUdpPort();
+        CChildFrame* port = NewReceivePort(udpPort);
+        return port != nullptr && WaitListening(port, sender, udpPort) ? port : nullptr;
+    }
+
+    int udpPort = 0;
+};
+
 TEST_F(PortWindowTest, ReceivePortShowsCountsPausesClearsSavesAndCloses)
 {
-    const int udpPort = FreeAdvisedUdpPort();
+    udpPort = FreeAdvisedUdpPort();
     CChildFrame* port = NewReceivePort(udpPort);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(frame->CountPane()->text(), "1");
@@ -143,11 +155,9 @@ std::vector<std::uint64_t> Figures(const QString& text)
 
 TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
 {
-    const int udpPort = FreeAdvisedUdpPort();
-    CChildFrame* port = NewReceivePort(udpPort);
-    ASSERT_NE(port, nullptr);
     LoopbackUdpSocket sender;
-    ASSERT_TRUE(WaitListening(port, sender, udpPort));
+    CChildFrame* port = ListeningReceivePort(sender);
+    ASSERT_NE(port, nullptr);
     const QLabel* received = port->TrafficPanes()->TrafficPane();
     const QLabel* dropped = port->TrafficPanes()->DroppedPane();
     // Received and lost in the kernel: every datagram sent is one or the other.
@@ -195,11 +205,9 @@ TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
 // datagram on a line of its own, in order, stamped with its arrival time to the millisecond.
 TEST_F(PortWindowTest, ReceivePortShowingEveryMessageShowsAWholeBurstInOrder)
 {
-    const int udpPort = FreeAdvisedUdpPort();
-    CChildFrame* port = NewReceivePort(udpPort);
-    ASSERT_NE(port, nullptr);
     LoopbackUdpSocket sender;
-    ASSERT_TRUE(WaitListening(port, sender, udpPort));
+    CChildFrame* port = ListeningReceivePort(sender);
+    ASSERT_NE(port, nullptr);
     {
         DialogScript script;
         script.Then([](QWidget* widget) {

@@ -1,7 +1,7 @@
 #pragma once
 // A test on the program's real main window, started as at launch, with the steps most tests
-// take on it: opening a port through the new-port flow and closing it. Ports still open at the end are closed, with any late failure box
-// answered so the close never waits for a user.
+// take on it: opening a port through the new-port flow and closing it. Ports still open at
+// the end are closed, with any late failure box answered so the close never waits for a user.
 
 #include "res/command_ids.h"
 #include "ui/port/child_frame.h"
