@@ -84,11 +84,29 @@ private:
     bool afresh_ = false;
 };
 
-// Writes a queued message and shows as sent what the line took, marking what it did not.
-void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, MessageRecord& record)
+// Takes what the line has delivered, without waiting, handing the piece on once it is due.
+void TakeWaitingInput(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, Piece& piece)
 {
-    const int taken = line.Write(record.payload.data(), record.length,
-                                 [&engine] { return engine.stopRequested.load() != 0; });
+    for (;;) {
+        if (piece.Due(Clock::now()))
+            piece.HandOn(engine, capture);
+        const int count = line.Read(piece.Room(), piece.RoomSize());
+        if (count <= 0)
+            return;
+        piece.Took(count, Clock::now());
+    }
+}
+
+// Writes a queued message and shows as sent what the line took, marking what it did not.
+// While the line takes nothing, what it delivers is still read: a device that talks while
+// its input is held up would otherwise overrun the line's buffers for up to the stall limit.
+void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, MessageRecord& record,
+          Piece& piece)
+{
+    const int taken = line.Write(record.payload.data(), record.length, [&] {
+        TakeWaitingInput(engine, capture, line, piece);
+        return engine.stopRequested.load() != 0;
+    });
     record.unwritten = static_cast<std::uint16_t>(record.length - taken);
     record.length = static_cast<std::uint16_t>(taken);
     record.SetType(RecordType::Sent);
@@ -171,7 +189,7 @@ void SerialWorker(PortEngine& engine)
             piece.HandOn(engine, capture);
         if (!line.IsLost() && engine.serialSendQueue.Pop(outgoing)) {
             piece.HandOn(engine, capture); // what came before the message is shown before it
-            Send(engine, capture, line, outgoing);
+            Send(engine, capture, line, outgoing, piece);
         }
     }
     piece.HandOn(engine, capture);

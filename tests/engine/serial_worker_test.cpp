@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <thread>
 #include <unistd.h>
@@ -226,6 +227,48 @@ TEST_F(SerialPort, LineThatStopsTakingShowsOnlyWhatLeftAndStillStops)
     EXPECT_EQ(ReadFar(shownInAll).size(), shownInAll);
     std::uint8_t extra[256];
     EXPECT_EQ(farEnd.Read(extra, sizeof extra), 0) << "nothing more than was shown";
+}
+
+// While the line takes nothing, what the device says is still read and shown as it comes,
+// not only once the stalled message has given up: on a real line it would be overrun.
+TEST_F(SerialPort, StalledLineStillReadsWhatTheDeviceSays)
+{
+    settings.messages[0] = {1, TextFormat::Ascii, std::string(MaxPayload, 'A')};
+    port.Start(settings, line);
+    std::atomic<bool> talking{true};
+    std::thread device([&] {
+        while (talking.load()) {
+            Write("R");
+            std::this_thread::sleep_for(50ms); // a line of its own each time
+        }
+    });
+    const std::string notice = ToDisplayCodePage("字节未发出");
+    std::size_t sends = 0;
+    const bool stalled = port.ServeUntil(
+        [&] {
+            const std::string text = port.window.Text();
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '>')) == sends) {
+                port.engine.SendCommand();
+                ++sends;
+            }
+            return text.find(notice) != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    talking.store(false);
+    device.join();
+    ASSERT_TRUE(stalled);
+
+    // Between the last message the line took whole and the one it gave up on lies the stall
+    // (a second): the device's lines of that time are shown before the marked one.
+    const std::string text = port.window.Text();
+    const std::size_t marked = text.rfind("\r\n>", text.find(notice));
+    const std::size_t before = text.rfind("\r\n>", marked - 1);
+    ASSERT_NE(before, std::string::npos);
+    const std::string stall = text.substr(before, marked - before);
+    std::size_t heard = 0;
+    for (std::size_t at = stall.find("\r\n<52 "); at != std::string::npos; at = stall.find("\r\n<52 ", at + 1))
+        ++heard;
+    EXPECT_GE(heard, 5u) << stall;
 }
 
 class SerialPortLoss : public ::testing::Test {
