@@ -142,33 +142,44 @@ void ConsoleWindow::SetTimer(std::chrono::milliseconds interval)
 
 void ConsoleWindow::KillTimer() { timerInterval_.reset(); }
 
-void ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line)
+bool ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line)
 {
     ++stdinLines_;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (line.empty()) {
         engine.SendCommand();
-        return;
+        return true;
     }
     if (!stdinToGbk_) {
         engine.QuickSend(limits.quickSendFormat, line);
-        return;
+        return true;
     }
     const TextToGbk::Result converted = stdinToGbk_->Convert(line);
     if (!converted.failAt) {
         engine.QuickSend(limits.quickSendFormat, converted.text);
-        return;
+        return true;
     }
     const std::string text = "tembrel-cli: stdin line " + std::to_string(stdinLines_) + " cannot be converted from " +
                              stdinToGbk_->Encoding() + " to GBK (at byte " + std::to_string(*converted.failAt) +
                              "); not sent\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    return false;
 }
 
-// Reads what stdin has and sends each whole line; the start of a line stays in `pending`.
+void ConsoleWindow::SendWaitingLines(PortEngine& engine, const RunLimits& limits)
+{
+    while (!waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_) {
+        const std::string line = std::move(waitingLines_.front());
+        waitingLines_.pop_front();
+        if (SendLine(engine, limits, line))
+            ++stepsIssued_;
+    }
+}
+
+// Reads what stdin has and queues each whole line; the start of a line stays in `pending`.
 // A line is searched for its end once, however many reads it takes to arrive.
-bool ConsoleWindow::HandleStdin(PortEngine& engine, const RunLimits& limits, std::string& pending)
+bool ConsoleWindow::HandleStdin(std::string& pending)
 {
     char buffer[65536];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -176,7 +187,7 @@ bool ConsoleWindow::HandleStdin(PortEngine& engine, const RunLimits& limits, std
         return errno == EINTR || errno == EAGAIN;
     if (n == 0) {
         if (!pending.empty()) // a last line without its line break
-            SendLine(engine, limits, pending);
+            waitingLines_.push_back(std::move(pending));
         pending.clear();
         return false;
     }
@@ -184,7 +195,7 @@ bool ConsoleWindow::HandleStdin(PortEngine& engine, const RunLimits& limits, std
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t start = 0;
     for (std::size_t end = pending.find('\n', searched); end != std::string::npos; end = pending.find('\n', start)) {
-        SendLine(engine, limits, std::string_view(pending).substr(start, end - start));
+        waitingLines_.emplace_back(pending, start, end - start);
         start = end + 1;
     }
     pending.erase(0, start);
@@ -205,7 +216,11 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     if (limits.statsEvery)
         statsDue = started + *limits.statsEvery;
     bool stdinOpen = limits.linesFromStdin;
+    bool stdinEnded = false; // its last line is still to be sent
     std::string stdinPending;
+    // A line's step is done when the worker has sent it: on its own thread, so while one is
+    // outstanding the loop looks again this often.
+    constexpr auto StepCheck = std::chrono::milliseconds(1);
     long counted = 0;
     bool closing = false;
     bool lineLost = false; // a vanished serial device ended the run
@@ -235,7 +250,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
 
     for (;;) {
         const auto now = Clock::now();
-        const Clock::time_point due = std::min(timerInterval_ ? std::min(endAt, timerDue_) : endAt, statsDue);
+        Clock::time_point due = std::min(timerInterval_ ? std::min(endAt, timerDue_) : endAt, statsDue);
+        if (!waitingLines_.empty() && !closing)
+            due = std::min(due, now + StepCheck);
         // To the nanosecond: a wait rounded up to whole milliseconds overshoots a 1 ms timer
         // by up to a whole interval, which the stall rule below then counts as a lost tick.
         timespec timeout{};
@@ -246,7 +263,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         }
 
         pollfd fds[4] = {{wakePipe_[0], POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
-                         {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {watchOutput ? outputFd_ : -1, 0, 0}};
+                         // Lines not yet sent hold the rest of stdin back: its writer waits.
+                         {stdinOpen && waitingLines_.empty() ? STDIN_FILENO : -1, POLLIN, 0},
+                         {watchOutput ? outputFd_ : -1, 0, 0}};
         ::ppoll(fds, 4, due == Never ? nullptr : &timeout, nullptr);
 
         if (fds[1].revents & POLLIN) {
@@ -254,10 +273,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             close();
         }
         if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (!HandleStdin(engine, limits, stdinPending)) {
+            if (!HandleStdin(stdinPending)) {
                 stdinOpen = false;
-                const auto end = Clock::now() + EndOfInputGrace;
-                endAt = std::min(endAt, end);
+                stdinEnded = true;
             }
         }
         if (fds[3].revents & POLLNVAL) // no output to watch; a write will tell
@@ -312,6 +330,14 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                     return RunEnd::OutputFailed;
                 return openFailed_ || stoppedBySelf || lineLost ? RunEnd::PortFailed : RunEnd::Done;
             }
+        }
+
+        if (!closing)
+            SendWaitingLines(engine, limits);
+        // Once the last line's step is done, the port ends after a grace for its display.
+        if (stdinEnded && waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_) {
+            stdinEnded = false;
+            endAt = std::min(endAt, Clock::now() + EndOfInputGrace);
         }
 
         const auto after = Clock::now();

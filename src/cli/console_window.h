@@ -59,14 +59,20 @@ private:
         bool done = false;
     };
     void Wake();
-    bool HandleStdin(PortEngine& engine, const RunLimits& limits, std::string& pending);
-    void SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line);
+    bool HandleStdin(std::string& pending);
+    // Sends the waiting lines, one step at a time: the next once the engine has done the one
+    // before, so that no two share a send.
+    void SendWaitingLines(PortEngine& engine, const RunLimits& limits);
+    // True when the line made a send step.
+    bool SendLine(PortEngine& engine, const RunLimits& limits, std::string_view line);
 
     int outputFd_;
     std::string encoding_; // the terminal's
     LineOutput output_;
     std::optional<TextToGbk> stdinToGbk_;
     long stdinLines_ = 0;
+    std::deque<std::string> waitingLines_; // read from stdin, not yet sent
+    std::uint64_t stepsIssued_ = 0;
     int wakePipe_[2] = {-1, -1};
 
     std::mutex lock_;

@@ -141,17 +141,21 @@ void PortEngine::OnTimer() { Trigger(); }
 
 void PortEngine::SendStep()
 {
+    // Queued, the worker counts the step once the line has taken it; otherwise it ends here.
+    bool queued = false;
     if (quickSendPending.exchange(0)) {
-        serialSendQueue.Push(SendRecord(QuickSendSlot));
-        lineWake.Set();
-        return;
+        queued = serialSendQueue.Push(SendRecord(QuickSendSlot));
+    } else {
+        SendRotation& rotation = serialSendIndex();
+        if (const auto next = NextStoredMessage(rotation)) {
+            queued = serialSendQueue.Push(next->second); // a full queue skips the message; the index moves on
+            rotation.MovePast(next->first);
+        }
     }
-    SendRotation& rotation = serialSendIndex();
-    if (const auto next = NextStoredMessage(rotation)) {
-        serialSendQueue.Push(next->second); // a full queue skips the message; the index moves on
-        rotation.MovePast(next->first);
+    if (queued)
         lineWake.Set();
-    }
+    else
+        stepsTaken.fetch_add(1);
 }
 
 void PortEngine::QuickSend(TextFormat format, std::string_view text)

@@ -103,6 +103,11 @@ public:
     std::atomic<int> cyclicRunning{0};
     std::atomic<int> paused{0};
     std::atomic<int> restartRequested{0};
+    // Send steps (one per wake of the UDP send worker, one per SendStep of a serial port)
+    // that are done: sent, or given up. Triggers that come before the last one is done may
+    // share a wake, so a caller that must have every one of its steps sent (tembrel-cli
+    // reading lines) issues the next only once this has counted the one before.
+    std::atomic<std::uint64_t> stepsTaken{0};
     AutoResetEvent wakeEvent;
     // Serial ports: set with every change the serial worker must see at once (stop,
     // settings, a queued message); it waits on the line and on this together.

@@ -130,8 +130,8 @@ Outcome AwaitDevice(PortEngine& engine, CSerialLine& line)
     MessageRecord dropped;
     for (;;) {
         engine.lineWake.Clear();
-        while (engine.serialSendQueue.Pop(dropped)) {
-        }
+        while (engine.serialSendQueue.Pop(dropped))
+            engine.stepsTaken.fetch_add(1);
         if (engine.stopRequested.load())
             return Outcome::StopRequested;
         const bool settingsChanged = engine.restartRequested.exchange(0) != 0;
@@ -190,6 +190,7 @@ void SerialWorker(PortEngine& engine)
         if (!line.IsLost() && engine.serialSendQueue.Pop(outgoing)) {
             piece.HandOn(engine, capture); // what came before the message is shown before it
             Send(engine, capture, line, outgoing, piece);
+            engine.stepsTaken.fetch_add(1);
         }
     }
     piece.HandOn(engine, capture);

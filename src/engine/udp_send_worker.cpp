@@ -82,6 +82,7 @@ void UdpSendWorker(PortEngine& engine)
         } catch (const CBlockingSocketException&) {
             // Not sent, not shown; a stored message is tried again on the next wake.
         }
+        engine.stepsTaken.fetch_add(1);
     }
 }
 

@@ -98,8 +98,7 @@ TEST(SendDisplay, RawOutputHasNoDirectionMarks)
     EXPECT_EQ(out.substr(0, twoCycles.size()), twoCycles) << testing::PrintToString(out);
 }
 
-// Single steps: each line of stdin makes one send; the test waits for each datagram before
-// writing the next line, as one wake serves every send asked for meanwhile.
+// Single steps: each line of stdin makes one send.
 struct Step {
     std::string line;     // written to stdin
     std::string datagram; // what must arrive
@@ -151,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
         SingleCase{"EmptyMessageIsAnEmptyLine", {"--ascii", "", "--hex", "05"},
                    {{"\n", ""s}, {"\n", "\x05"s}}, "\n05 \n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that come together (a pipe, a file) are each sent, in order: the next line's send is
+// asked for only once the one before has gone, so that no two share a wake.
+TEST(SendSingleBatch, EveryLineOfABatchIsSentInOrder)
+{
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Bind());
+    CliProcess cli(SendArgs(listener.LocalPort(), {"--single", "--ascii", "stored", "--show-all"}));
+    std::string lines;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const bool empty = i % 10 == 9; // sends the stored message
+        lines += empty ? "\n" : "L" + std::to_string(i) + "\n";
+        expected.push_back(empty ? "stored" : "L" + std::to_string(i));
+    }
+    cli.WriteStdin(lines);
+    cli.CloseStdin();
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 0) << cli.Stderr();
+    for (const std::string& datagram : expected)
+        ASSERT_EQ(listener.Receive(), datagram);
+    EXPECT_EQ(listener.Receive(std::chrono::milliseconds(0)), std::nullopt) << "a send nobody asked for";
+    EXPECT_EQ(Lines(cli.Stdout()).size(), expected.size()) << "each shown";
+}
 
 } // namespace
 } // namespace tembrel::test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -158,6 +160,26 @@ TEST_F(SerialPort, SingleStepsAreWrittenAndShownAsSentBetweenWhatArrives)
     EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
     EXPECT_EQ(cli->Stdout(), ">01 02 \n<aa \n>0d 0e \n");
     EXPECT_EQ(cli->Stderr(), "");
+}
+
+// Lines that come together are each written, in order, none skipped by a full send queue.
+TEST_F(SerialPort, EveryLineOfABatchIsWrittenInOrder)
+{
+    ASSERT_TRUE(farEnd.IsOpen());
+    const auto cli = Start({"--single", "--ascii", "s", "--show-all"});
+    std::string lines;
+    std::string written;
+    for (int i = 0; i < 100; ++i) {
+        const bool empty = i % 10 == 9; // the stored message
+        lines += empty ? "\n" : "L" + std::to_string(i) + "\n";
+        written += empty ? "s" : "L" + std::to_string(i);
+    }
+    cli->WriteStdin(lines);
+    EXPECT_EQ(farEnd.ReceiveAtLeast(written.size()), written);
+    cli->CloseStdin();
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0) << cli->Stderr();
+    const std::string& out = cli->Stdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '>'), 100) << "each shown: " << out;
 }
 
 TEST_F(SerialPort, CyclicSendingWritesTheMessagesInTurn)
