@@ -50,6 +50,25 @@ protected:
     // A pause long enough that the next data starts a line of its own.
     static void IdleGap() { std::this_thread::sleep_for(100ms); }
 
+    // Sends the stored message, one at a time, each once the one before is shown (so that the
+    // display queue drops none), until the line gives one up: the far end reads nothing, so
+    // socat's buffers and then the line's own queue fill up. True once a line is marked.
+    bool SendUntilTheLineGivesUp()
+    {
+        std::size_t sends = 0;
+        return port.ServeUntil(
+            [&] {
+                const std::string text = port.window.Text();
+                if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '>')) == sends) {
+                    port.engine.SendCommand();
+                    ++sends;
+                }
+                return text.find(notice) != std::string::npos;
+            },
+            std::chrono::seconds(60));
+    }
+    const std::string notice = ToDisplayCodePage("字节未发出");
+
     test::PtyPair pair;
     CSerialLine farEnd;
     SerialLineSettings line;
@@ -190,23 +209,10 @@ std::size_t SentBytesShown(const std::string& text)
 
 TEST_F(SerialPort, LineThatStopsTakingShowsOnlyWhatLeftAndStillStops)
 {
-    // The far end is open but nobody reads it: socat's buffers and then the line's own queue
-    // fill up, and the port's writes find no room. One message at a time, each once the one
-    // before is shown, so that the display queue drops none of them.
+    // The far end is open but nobody reads it.
     settings.messages[0] = {1, TextFormat::Ascii, std::string(MaxPayload, 'A')};
     port.Start(settings, line);
-    const std::string notice = ToDisplayCodePage("字节未发出");
-    std::size_t sends = 0;
-    ASSERT_TRUE(port.ServeUntil(
-        [&] {
-            const std::string text = port.window.Text();
-            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '>')) == sends) {
-                port.engine.SendCommand();
-                ++sends;
-            }
-            return text.find(notice) != std::string::npos;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(SendUntilTheLineGivesUp());
 
     // The marked line: the bytes that left, then how many did not; together the message.
     const std::string text = port.window.Text();
@@ -242,18 +248,7 @@ TEST_F(SerialPort, StalledLineStillReadsWhatTheDeviceSays)
             std::this_thread::sleep_for(50ms); // a line of its own each time
         }
     });
-    const std::string notice = ToDisplayCodePage("字节未发出");
-    std::size_t sends = 0;
-    const bool stalled = port.ServeUntil(
-        [&] {
-            const std::string text = port.window.Text();
-            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '>')) == sends) {
-                port.engine.SendCommand();
-                ++sends;
-            }
-            return text.find(notice) != std::string::npos;
-        },
-        std::chrono::seconds(60));
+    const bool stalled = SendUntilTheLineGivesUp();
     talking.store(false);
     device.join();
     ASSERT_TRUE(stalled);
