@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tembrel::test {
@@ -75,17 +76,24 @@ private:
     std::string received_;
 };
 
+// Starts tembrel-cli serial on `device` and waits until it has the line open.
+std::unique_ptr<CliProcess> StartSerial(const std::string& device, std::vector<std::string> options)
+{
+    std::vector<std::string> args{"serial", "--device", device};
+    args.insert(args.end(), options.begin(), options.end());
+    auto cli = std::make_unique<CliProcess>(args);
+    const bool opened = WaitUntil([&] { return cli->HasOpen(device) || !cli->Running(); });
+    EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
+    return cli;
+}
+
 class SerialPort : public ::testing::Test {
 protected:
     // Starts tembrel-cli on the first device and waits until it has the line open and the
     // line has been quiet long enough for the next data to start a new message.
     std::unique_ptr<CliProcess> Start(std::vector<std::string> options)
     {
-        std::vector<std::string> args{"serial", "--device", pair.first()};
-        args.insert(args.end(), options.begin(), options.end());
-        auto cli = std::make_unique<CliProcess>(args);
-        const bool opened = WaitUntil([&] { return cli->HasOpen(pair.first()) || !cli->Running(); });
-        EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
+        auto cli = StartSerial(pair.first(), std::move(options));
         std::this_thread::sleep_for(QuietGap);
         return cli;
     }
@@ -287,12 +295,7 @@ protected:
     }
     std::unique_ptr<CliProcess> Start(std::vector<std::string> options)
     {
-        std::vector<std::string> args{"serial", "--device", pair.first()};
-        args.insert(args.end(), options.begin(), options.end());
-        auto cli = std::make_unique<CliProcess>(args);
-        const bool opened = WaitUntil([&] { return cli->HasOpen(pair.first()) || !cli->Running(); });
-        EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
-        return cli;
+        return StartSerial(pair.first(), std::move(options));
     }
     static std::string Message(int stringId) { return "tembrel-cli: " + std::string(LoadResourceString(stringId)); }
 

@@ -21,6 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A serial port on line 1 whose first stored message is "ping".
+PortSettings PingSerialPort()
+{
+    PortSettings settings;
+    settings.portKind = PortKind::Serial1;
+    settings.messages[0] = {1, TextFormat::Ascii, "ping"};
+    return settings;
+}
+
 class SerialPort : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,12 +81,7 @@ protected:
     test::PtyPair pair;
     CSerialLine farEnd;
     SerialLineSettings line;
-    PortSettings settings = [] {
-        PortSettings s;
-        s.portKind = PortKind::Serial1;
-        s.messages[0] = {1, TextFormat::Ascii, "ping"};
-        return s;
-    }();
+    PortSettings settings = PingSerialPort();
     test::PortUnderTest port{PortKind::Serial1};
 };
 
@@ -304,12 +308,7 @@ protected:
 
     test::PtyPair pair{LinkPath("port"), LinkPath("far")};
     SerialLineSettings line;
-    PortSettings settings = [] {
-        PortSettings s;
-        s.portKind = PortKind::Serial1;
-        s.messages[0] = {1, TextFormat::Ascii, "ping"};
-        return s;
-    }();
+    PortSettings settings = PingSerialPort();
     test::PortUnderTest port{PortKind::Serial1};
 };
 

@@ -65,6 +65,19 @@ bool WaitListening(CChildFrame* port, UdpSocket& sender, int udpPort)
     return counted;
 }
 
+// Reads the far end `fd` of a line into `received` while events run, until it holds `count`
+// bytes; false when they did not come.
+bool ReadWhileProcessing(int fd, std::size_t count, std::string& received)
+{
+    return ProcessUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        return received.size() >= count;
+    });
+}
+
 class PortWindowTest : public ProgramTest {
 protected:
     // A receive port on a free port (`udpPort`) that has counted `sender`'s probes, its
@@ -324,13 +337,7 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
     // The line is open once the first send arrives.
     frame->Route(ID_PORT_SEND);
     std::string received;
-    ASSERT_TRUE(ProcessUntil([&] {
-        char buffer[64];
-        const ssize_t n = ::read(peer, buffer, sizeof buffer);
-        if (n > 0)
-            received.append(buffer, static_cast<std::size_t>(n));
-        return received.size() >= 5;
-    }));
+    ASSERT_TRUE(ReadWhileProcessing(peer, 5, received));
     EXPECT_EQ(received, std::string("\x00\x11\x22\x33\x44", 5));
     ASSERT_EQ(::write(peer, "xyz", 3), 3);
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n<78 79 7a "; }))
@@ -395,13 +402,7 @@ TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
     ASSERT_GE(peer, 0);
     frame->Route(ID_PORT_SEND);
     std::string received;
-    ASSERT_TRUE(ProcessUntil([&] {
-        char buffer[64];
-        const ssize_t n = ::read(peer, buffer, sizeof buffer);
-        if (n > 0)
-            received.append(buffer, static_cast<std::size_t>(n));
-        return received.size() >= 5;
-    }));
+    ASSERT_TRUE(ReadWhileProcessing(peer, 5, received));
     EXPECT_EQ(received, std::string("\x00\x11\x22\x33\x44", 5)) << "only the send made after the return";
     EXPECT_TRUE(ProcessUntil([&] { return separated->toPlainText() == "\n>00 11 22 33 44 "; }));
     ::close(peer);
