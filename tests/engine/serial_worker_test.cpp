@@ -21,6 +21,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Everything `farEnd` receives until it has `wanted` bytes or the wait runs out.
+std::string ReceivedByFarEnd(CSerialLine& farEnd, std::size_t wanted)
+{
+    std::string got;
+    test::WaitUntil([&] {
+        std::uint8_t buffer[256];
+        const int n = farEnd.Read(buffer, sizeof buffer);
+        got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
+        return got.size() >= wanted;
+    });
+    return got;
+}
+
 // A serial port on line 1 whose first stored message is "ping".
 PortSettings PingSerialPort()
 {
@@ -45,17 +58,7 @@ protected:
     {
         farEnd.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
     }
-    std::string ReadFar(std::size_t wanted)
-    {
-        std::string got;
-        test::WaitUntil([&] {
-            std::uint8_t buffer[256];
-            const int n = farEnd.Read(buffer, sizeof buffer);
-            got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
-            return got.size() >= wanted;
-        });
-        return got;
-    }
+    std::string ReadFar(std::size_t wanted) { return ReceivedByFarEnd(farEnd, wanted); }
     // A pause long enough that the next data starts a line of its own.
     static void IdleGap() { std::this_thread::sleep_for(100ms); }
 
@@ -285,18 +288,6 @@ protected:
     {
         return "/tmp/tembrel-serial-loss-" + std::to_string(::getpid()) + "-" + end;
     }
-    // Everything the far end receives until it has `wanted` bytes or the wait runs out.
-    std::string ReadFar(CSerialLine& farEnd, std::size_t wanted)
-    {
-        std::string got;
-        test::WaitUntil([&] {
-            std::uint8_t buffer[256];
-            const int n = farEnd.Read(buffer, sizeof buffer);
-            got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
-            return got.size() >= wanted;
-        });
-        return got;
-    }
     // Kills the peer and waits until the port says it has lost the line.
     void LoseLine()
     {
@@ -319,7 +310,7 @@ TEST_F(SerialPortLoss, VanishedDeviceIsReportedOnceAndTheLineComesBackWithItsSet
     ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
     port.engine.SendCommand();
     port.Serve();
-    ASSERT_EQ(ReadFar(farEnd, 4), "ping");
+    ASSERT_EQ(ReceivedByFarEnd(farEnd, 4), "ping");
     ASSERT_TRUE(port.TextContains(">70 69 6e 67 "));
 
     farEnd.Close();
@@ -341,7 +332,7 @@ TEST_F(SerialPortLoss, VanishedDeviceIsReportedOnceAndTheLineComesBackWithItsSet
     ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
     port.engine.SendCommand();
     port.Serve();
-    EXPECT_EQ(ReadFar(farEnd, 4), "ping");
+    EXPECT_EQ(ReceivedByFarEnd(farEnd, 4), "ping");
     ASSERT_TRUE(port.ServeUntil([&] { return SentBytesShown(port.window.Text()) == 8; }));
     std::this_thread::sleep_for(SerialContinuationGap * 5); // the next data starts a line of its own
     const std::uint8_t byte = 0x01;
