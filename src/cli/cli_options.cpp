@@ -3,6 +3,7 @@
 #include "cli/host_address.h"
 #include "cli/text_encoding.h"
 #include "engine/engine_limits.h"
+#include "engine/port_kind_table.h"
 
 #include <charconv>
 #include <cstdio>
@@ -424,10 +425,11 @@ std::string UnknownOption(const GetoptTables& tables, const std::string& argumen
 
 std::optional<PortKind> KindNamed(const std::string& name)
 {
-    static const std::map<std::string, PortKind> kinds{
-        {"receive", PortKind::UdpReceive}, {"send", PortKind::UdpSend}, {"serial", PortKind::Serial1}};
-    const auto it = kinds.find(name);
-    return it == kinds.end() ? std::nullopt : std::optional<PortKind>(it->second);
+    // The first row of a name: "serial" is line 1, the command line's only line.
+    for (const PortKindRow& row : PortKindTable())
+        if (row.cliName == name)
+            return row.kind;
+    return std::nullopt;
 }
 
 unsigned KindMask(PortKind kind)

@@ -6,6 +6,7 @@
 #include "cli/stats_line.h"
 #include "engine/local_address.h"
 #include "engine/port_engine.h"
+#include "engine/port_kind_table.h"
 
 #include <cerrno>
 #include <clocale>
@@ -32,7 +33,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
         limits.duration = Nanoseconds(*options.seconds);
     if (options.statsEvery)
         limits.statsEvery = Nanoseconds(*options.statsEvery);
-    limits.linesFromStdin = options.single && options.kind != PortKind::UdpReceive;
+    limits.linesFromStdin = options.single && KindSends(options.kind);
     limits.quickSendFormat = options.port.messages[0].format;
     limits.reconnect = options.reconnect;
 
@@ -51,7 +52,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
             }
         }
         engine.ApplySettings(true, options.port, options.line);
-        if (options.kind != PortKind::UdpReceive && !options.single)
+        if (KindSends(options.kind) && !options.single)
             engine.SendCommand(); // start cycling at once
         end = window.Run(engine, limits);
     } // the port's threads have ended and its recording is written

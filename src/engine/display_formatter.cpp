@@ -1,6 +1,7 @@
 #include "engine/display_formatter.h"
 
 #include "engine/display_code_page.h"
+#include "engine/port_kind_table.h"
 #include "res/string_table.h"
 
 #include <arpa/inet.h>
@@ -125,7 +126,7 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
     if (flags.paused)
         return std::nullopt;
     const bool sent = record.Is(RecordType::Sent);
-    if (settings.hideSerialSent && IsSerialKind(flags.portKind) && sent)
+    if (settings.hideSerialSent && KindIsStream(flags.portKind) && sent)
         return std::nullopt;
     // The rules judge whole messages by their first piece; the caller lets a continuation
     // through only when that piece was shown.
@@ -161,7 +162,7 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
 std::string FormatLogLine(const MessageRecord& record, const DisplaySettings& settings, PortKind kind)
 {
     std::string line;
-    if (IsSerialKind(kind) && !settings.hideSerialMarks)
+    if (KindIsStream(kind) && !settings.hideSerialMarks)
         line += record.Is(RecordType::Sent) ? '>' : '<';
     if (settings.showSender)
         AppendSender(line, record.sender);

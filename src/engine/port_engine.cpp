@@ -1,5 +1,6 @@
 #include "engine/port_engine.h"
 
+#include "engine/port_kind_table.h"
 #include "engine/window_messages.h"
 #include "engine/workers.h"
 
@@ -36,30 +37,23 @@ void PortEngine::JoinThreads()
 void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSettings& line)
 {
     std::lock_guard guard(settingsLock_);
-    switch (portKind) {
-    case PortKind::UdpReceive:
-        settings_.receivePort = settings.receivePort;
-        settings_.joinMulticast = settings.joinMulticast;
-        settings_.multicastGroup = settings.multicastGroup;
-        break;
-    case PortKind::UdpSend:
-        settings_.destinationPort = settings.destinationPort;
-        settings_.destinationAddress = settings.destinationAddress;
-        settings_.sendMode = settings.sendMode;
-        settings_.sendInterval = settings.sendInterval;
-        break;
-    case PortKind::Serial1:
-    case PortKind::Serial2:
-        settings_.comNumber = static_cast<int>(portKind) - 1;
-        settings_.baudRate = line.baudRate;
-        settings_.parityIndex = line.parityIndex;
-        settings_.stopBitsIndex = line.stopBitsIndex;
-        settings_.dataBits = line.dataBits;
-        settings_.sendMode = line.sendMode;
-        settings_.sendInterval = line.sendInterval;
-        settings_.devicePath = line.devicePath;
-        break;
-    }
+    settings_.receivePort = settings.receivePort;
+    settings_.joinMulticast = settings.joinMulticast;
+    settings_.multicastGroup = settings.multicastGroup;
+    settings_.destinationPort = settings.destinationPort;
+    settings_.destinationAddress = settings.destinationAddress;
+    settings_.sendMode = settings.sendMode;
+    settings_.sendInterval = settings.sendInterval;
+    if (!KindRow(portKind).serialLine)
+        return;
+    settings_.comNumber = SerialLineIndex(portKind) + 1;
+    settings_.baudRate = line.baudRate;
+    settings_.parityIndex = line.parityIndex;
+    settings_.stopBitsIndex = line.stopBitsIndex;
+    settings_.dataBits = line.dataBits;
+    settings_.sendMode = line.sendMode;
+    settings_.sendInterval = line.sendInterval;
+    settings_.devicePath = line.devicePath;
 }
 
 void PortEngine::BuildStoredMessages(const PortSettings& settings)
@@ -73,24 +67,17 @@ void PortEngine::BuildStoredMessages(const PortSettings& settings)
 void PortEngine::ApplySettings(bool start, const PortSettings& settings, const SerialLineSettings& line)
 {
     CopySettings(settings, line);
-    if (portKind != PortKind::UdpReceive)
+    if (KindSends(portKind))
         BuildStoredMessages(settings);
 
     if (!start) {
         restartRequested.store(1);
-        if (portKind == PortKind::UdpSend)
-            wakeEvent.Set();
-        lineWake.Set();
+        WakeWorker();
         return;
     }
     if (worker_.joinable())
         return; // started once only
-    switch (portKind) {
-    case PortKind::UdpReceive: worker_ = std::thread(UdpReceiveWorker, std::ref(*this)); break;
-    case PortKind::UdpSend: worker_ = std::thread(UdpSendWorker, std::ref(*this)); break;
-    case PortKind::Serial1:
-    case PortKind::Serial2: worker_ = std::thread(SerialWorker, std::ref(*this)); break;
-    }
+    worker_ = std::thread(KindRow(portKind).worker, std::ref(*this));
     pump_ = std::thread(DisplayPump, std::ref(*this));
 }
 
@@ -103,16 +90,23 @@ WorkerSettings PortEngine::Settings() const
 void PortEngine::ClosePort()
 {
     stopRequested.store(1);
-    if (portKind == PortKind::UdpSend)
+    WakeWorker();
+}
+
+void PortEngine::WakeWorker()
+{
+    if (KindRow(portKind).sendPath == SendPath::WorkerWake)
         wakeEvent.Set();
     lineWake.Set();
 }
+
+bool PortEngine::SendCommandEnabled() const { return KindSends(portKind); }
 
 void PortEngine::TogglePause() { paused.store(paused.load() ? 0 : 1); }
 
 void PortEngine::Trigger()
 {
-    if (portKind == PortKind::UdpSend)
+    if (KindRow(portKind).sendPath == SendPath::WorkerWake)
         wakeEvent.Set();
     else
         window_.PostMessage(UM_SEND_NEXT);

@@ -71,7 +71,7 @@ public:
     void ClosePort();          // close the port
     void TogglePause();        // pause display
     void SendCommand();        // one step, or start/stop the cycle
-    bool SendCommandEnabled() const { return portKind != PortKind::UdpReceive; }
+    bool SendCommandEnabled() const;
     bool SendCommandChecked() const { return SendCommandEnabled() && cyclicRunning.load() != 0; }
     void OnTimer();            // timer 1; any thread
     void SendStep();           // UM_SEND_NEXT on serial ports
@@ -172,7 +172,8 @@ public:
 private:
     void CopySettings(const PortSettings& settings, const SerialLineSettings& line);
     void BuildStoredMessages(const PortSettings& settings);
-    void Trigger(); // one send: wake the UDP send worker or post UM_SEND_NEXT
+    void Trigger(); // one send: wake a worker that sends when woken, or post UM_SEND_NEXT
+    void WakeWorker(); // a flag changed that the worker must see at once
     void JoinThreads();
     static CaptureEntry EntryOf(const MessageRecord& record);
     FormatFlags CurrentFormatFlags() const;

@@ -1,0 +1,43 @@
+#pragma once
+// What each port kind is, in one row: which worker runs it, how it sends, and which of the
+// engine's features it has. A new kind is a new row (and its worker); the engine, the window
+// and the CLI ask this table instead of naming kinds.
+
+#include "engine/port_settings.h"
+
+#include <span>
+#include <string_view>
+
+namespace tembrel {
+
+class PortEngine;
+
+// How a send step reaches the worker.
+enum class SendPath {
+    None,       // the kind does not send
+    WorkerWake, // the worker waits on PortEngine::wakeEvent and sends when woken
+    Queue,      // the step is posted as UM_SEND_NEXT; SendStep queues the message for the worker
+};
+
+struct PortKindRow {
+    PortKind kind;
+    std::string_view cliName; // tembrel-cli's subcommand
+    void (*worker)(PortEngine&);
+    SendPath sendPath;
+    bool receives;
+    // A stream or line, not datagrams: pieces within the gap join one message, sent and
+    // received lines carry direction marks, and sent lines may go to the separated display.
+    bool stream;
+    // Its line settings (rate, send mode and interval) come from a serial line's record.
+    bool serialLine;
+};
+
+// Every kind, in the order the user is offered them.
+std::span<const PortKindRow> PortKindTable();
+// The row of `kind`; every PortKind value has one.
+const PortKindRow& KindRow(PortKind kind);
+
+inline bool KindSends(PortKind kind) { return KindRow(kind).sendPath != SendPath::None; }
+inline bool KindIsStream(PortKind kind) { return KindRow(kind).stream; }
+
+} // namespace tembrel
