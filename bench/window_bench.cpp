@@ -21,6 +21,7 @@
 #include "fixtures/pty_pair.h"
 #include "res/command_ids.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_session.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
@@ -158,7 +159,7 @@ public:
             throw std::runtime_error("a receive port did not start");
         RunEvents(std::chrono::milliseconds(200));
         frame_->ActivatePort(port);
-        port->View().OnCommand(ID_DISPLAY_CLEAR);
+        port->OnCommand(ID_DISPLAY_CLEAR);
     }
     void Route(int id) { frame_->Route(id); }
     CMainFrame* Frame() const { return frame_; }
@@ -375,7 +376,7 @@ int MeasureFlood(double seconds, double rate, bool showAll)
         target.number = bench::FreeUdpPort();
         CChildFrame* port = program->NewReceivePort(target.number);
         program->WaitListening(port, target.number);
-        PortEngine& engine = port->View().Engine();
+        PortEngine& engine = port->Session().Engine();
         target.counters = engine.SharedCounters();
         target.capturePath = folder.File("port" + std::to_string(i) + ".pcapng");
         engine.StartCapture(target.capturePath, CaptureFormat::Pcapng);

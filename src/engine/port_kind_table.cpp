@@ -2,7 +2,6 @@
 
 #include "engine/workers.h"
 
-#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -20,12 +19,13 @@ constexpr std::array<PortKindRow, 4> Rows{{
 
 std::span<const PortKindRow> PortKindTable() { return Rows; }
 
+const PortKindRow* FindKindRow(int value) { return FindKindIn(Rows, static_cast<PortKind>(value)); }
+
 const PortKindRow& KindRow(PortKind kind)
 {
-    const auto row = std::find_if(Rows.begin(), Rows.end(), [kind](const PortKindRow& r) { return r.kind == kind; });
-    if (row == Rows.end())
-        throw std::out_of_range("unknown port kind");
-    return *row;
+    if (const PortKindRow* row = FindKindRow(static_cast<int>(kind)))
+        return *row;
+    throw std::out_of_range("unknown port kind");
 }
 
 } // namespace tembrel

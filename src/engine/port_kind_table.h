@@ -5,6 +5,7 @@
 
 #include "engine/port_settings.h"
 
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,18 @@ struct PortKindRow {
 std::span<const PortKindRow> PortKindTable();
 // The row of `kind`; every PortKind value has one.
 const PortKindRow& KindRow(PortKind kind);
+// The row of the kind numbered `value`, if there is such a kind.
+const PortKindRow* FindKindRow(int value);
+
+// The row of `kind` in any table of rows that have a `kind`; nullptr when it has none.
+template <class Rows>
+auto FindKindIn(const Rows& rows, PortKind kind) -> decltype(&*std::begin(rows))
+{
+    for (const auto& row : rows)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
 
 inline bool KindSends(PortKind kind) { return KindRow(kind).sendPath != SendPath::None; }
 inline bool KindIsStream(PortKind kind) { return KindRow(kind).stream; }

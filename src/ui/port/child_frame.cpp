@@ -1,6 +1,7 @@
 #include "ui/port/child_frame.h"
 
 #include "engine/local_address.h"
+#include "engine/port_kind_table.h"
 #include "engine/window_messages.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
@@ -11,10 +12,13 @@
 #include "ui/controls/hover_state.h"
 #include "ui/controls/icon_menu.h"
 #include "ui/controls/message_box.h"
+#include "ui/dialogs/display_settings_dialog.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/port/port_caption.h"
 #include "ui/port/port_host.h"
+#include "ui/port/port_kind_ui.h"
+#include "ui/port/port_session.h"
 #include "ui/port/progress_bar.h"
 #include "ui/port/quick_send_dialog.h"
 #include "ui/port/separated_send_dialog.h"
@@ -49,30 +53,26 @@ constexpr int LimitPaneWidth = 50;
 // The docking bars' default size.
 const QSize DockDefaultSize(140, 30);
 
-QIcon PortIcon(PortKind kind)
-{
-    switch (kind) {
-    case PortKind::UdpReceive: return ResourceIcon(IDI_UDP_RECEIVE_PORT);
-    case PortKind::UdpSend: return ResourceIcon(IDI_UDP_SEND_PORT);
-    default: return ResourceIcon(IDI_SERIAL_PORT);
-    }
-}
-
 } // namespace
 
-CChildFrame::CChildFrame(CPortHost& host, PortKind kind) : host_(host)
+CChildFrame::CChildFrame(CPortHost& host, PortKind kind)
+    : host_(host),
+      session_(std::make_unique<CPortSession>(kind, ParseHostOrderAddress(host.LocalIpText().toStdString()), host))
 {
     settings.portKind = kind;
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowIcon(PortIcon(kind));
-    view_ = new CTembrelView(*this, kind, ParseHostOrderAddress(host.LocalIpText().toStdString()));
+    setWindowIcon(ResourceIcon(KindUi(kind).iconId));
+    view_ = new CTembrelView;
     setCentralWidget(view_);
     document_ = new CTembrelDoc(*view_, host, this);
+    ConnectSession();
 }
 
 CChildFrame::~CChildFrame()
 {
     DisplayFrames::Cancel(this);
+    // The port's threads end before the widgets they deliver to.
+    session_.reset();
     if (holdsSerialLine_)
         host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
 }
@@ -83,6 +83,25 @@ const SerialLineSettings& CChildFrame::SerialLine() const
     if (!IsSerialKind(settings.portKind))
         return none;
     return host_.SerialLine(SerialLineIndex(settings.portKind));
+}
+
+void CChildFrame::ConnectSession()
+{
+    CPortSession* session = session_.get();
+    connect(session, &CPortSession::textArrived, view_, &CTembrelView::TakeText);
+    connect(session, &CPortSession::separatedArrived, this, &CChildFrame::AppendSeparated);
+    connect(session, &CPortSession::messagesArrived, this, &CChildFrame::CountMessages);
+    connect(session, &CPortSession::settingsDue, this,
+            [this] { session_->ApplySettings(settings, SerialLine()); });
+    connect(session, &CPortSession::stopped, this, &CChildFrame::PortStopped);
+    connect(session, &CPortSession::lineLost, this, &CChildFrame::LineLost);
+    connect(session, &CPortSession::lineRestored, this, &CChildFrame::LineRestored);
+}
+
+void CChildFrame::OnInitialUpdate()
+{
+    InitStatusPanes();
+    session_->Start(settings, SerialLine());
 }
 
 bool CChildFrame::Create()
@@ -105,19 +124,16 @@ void CChildFrame::Attach(QMdiSubWindow* subWindow)
 
 bool CChildFrame::RunSettingsDialog(bool creating)
 {
-    const int kind = static_cast<int>(settings.portKind);
-    if (kind < 0 || kind > 3)
+    if (FindKindRow(static_cast<int>(settings.portKind)) == nullptr)
         return false;
-    switch (settings.portKind) {
-    case PortKind::UdpReceive:
+    switch (KindUi(settings.portKind).dialog) {
+    case SettingsDialogKind::Receive:
         if (!receiveSettingsDlg)
             receiveSettingsDlg = std::make_unique<CReceiveSettingsDlg>(host_.DialogParent());
         if (!receiveSettingsDlg->Run(settings) && !creating)
             return false;
         break;
-    case PortKind::UdpSend:
-    case PortKind::Serial1:
-    case PortKind::Serial2:
+    case SettingsDialogKind::Send:
         if (!sendSettingsDlg)
             sendSettingsDlg = std::make_unique<CSendSettingsDlg>(host_.DialogParent());
         if (IsSerialKind(settings.portKind)) {
@@ -229,8 +245,9 @@ void CChildFrame::BuildStatusBar()
     statusBar_->addPermanentWidget(countLabel);
     statusBar_->addPermanentWidget(countPane_);
     statusBar_->addPermanentWidget(limitPane_);
-    trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, view_->Engine().SharedCounters(),
-                                      [&recording = view_->Recording()] { return recording.State(); });
+    trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, session_->Engine().SharedCounters(),
+                                      [&recording = session_->Recording()] { return recording.State(); });
+    connect(session_.get(), &CPortSession::recordingChanged, trafficPanes_, &CTrafficPanes::Refresh);
     setStatusBar(statusBar_);
 }
 
@@ -256,11 +273,11 @@ void CChildFrame::BuildDockingBars()
     separatedBar = makeBar(ids::IDS_SEPARATED_BAR_TITLE, separatedDlg, Qt::LeftDockWidgetArea);
 
     const PortKind kind = settings.portKind;
-    if (kind == PortKind::UdpReceive)
+    if (!KindSends(kind))
         quickSendBar->hide();
-    if (!IsSerialKind(kind))
+    if (!KindIsStream(kind))
         separatedBar->hide();
-    view_->Engine().separateSent.store(IsSerialKind(kind) ? 1 : 0);
+    session_->Engine().separateSent.store(KindIsStream(kind) ? 1 : 0);
 }
 
 void CChildFrame::InitStatusPanes()
@@ -322,10 +339,31 @@ void CChildFrame::AppendSeparated(const QByteArray& text)
     separatedDlg->Append(FromGbk(text));
 }
 
+void CChildFrame::RunDisplaySettings()
+{
+    if (!displaySettingsDlg_)
+        displaySettingsDlg_ = std::make_unique<CDisplaySettingsDlg>(host_.DialogParent());
+    PortEngine& engine = session_->Engine();
+    DisplaySettings display = engine.GetDisplaySettings();
+    display.portKind = engine.portKind;
+    if (displaySettingsDlg_->Run(display))
+        engine.SetDisplaySettings(display);
+    if (engine.GetDisplaySettings().noDisplayLimit)
+        SetBufferUnlimited();
+    else
+        SetBufferLimited();
+}
+
+void CChildFrame::ClearDisplay()
+{
+    ResetMessageCount();
+    view_->ClearDisplay();
+}
+
 void CChildFrame::RequestClose()
 {
     host_.ActivatePort(this);
-    view_->OnCommand(ID_PORT_CLOSE);
+    session_->OnCommand(ID_PORT_CLOSE);
 }
 
 void CChildFrame::PortStopped()
@@ -348,21 +386,22 @@ void CChildFrame::OnQuickSend(bool hex, const QByteArray& text)
 {
     host_.ActivatePort(this);
     quickSendText = text;
-    view_->Engine().QuickSend(hex ? TextFormat::Hex : TextFormat::Ascii,
+    session_->Engine().QuickSend(hex ? TextFormat::Hex : TextFormat::Ascii,
                               std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 void CChildFrame::ToggleSeparated()
 {
-    if (!IsSerialKind(settings.portKind))
+    if (!KindIsStream(settings.portKind))
         return;
     separatedBar->setVisible(separatedBar->isHidden());
-    view_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
+    session_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
 }
 
 void CChildFrame::AppendCommandChain(std::vector<CCommandTarget*>& chain)
 {
     chain.push_back(view_);
+    chain.push_back(session_.get());
     chain.push_back(this);
     chain.push_back(document_);
 }
@@ -394,11 +433,13 @@ bool CChildFrame::OnCommand(int id)
     switch (id) {
     case ID_PORT_SETTINGS:
         if (RunSettingsDialog(false))
-            view_->PostMessage(UM_APPLY_SETTINGS);
+            session_->PostMessage(UM_APPLY_SETTINGS);
         return true;
+    case ID_DISPLAY_SETTINGS: RunDisplaySettings(); return true;
+    case ID_DISPLAY_CLEAR: ClearDisplay(); return true;
     case ID_FILE_NEW: host_.NewPort(); return true;
     case ID_VIEW_QUICK_SEND_BAR:
-        if (settings.portKind != PortKind::UdpReceive)
+        if (KindSends(settings.portKind))
             quickSendBar->setVisible(quickSendBar->isHidden());
         return true;
     case ID_VIEW_SEPARATED: ToggleSeparated(); return true;
@@ -414,19 +455,21 @@ bool CChildFrame::OnUpdateCommand(int id, CommandState& state)
     switch (id) {
     case ID_PORT_SETTINGS:
     case ID_FILE_NEW:
-    case ID_SEPARATED_CLEAR: return true;
+    case ID_SEPARATED_CLEAR:
+    case ID_DISPLAY_SETTINGS:
+    case ID_DISPLAY_CLEAR: return true;
     case ID_VIEW_QUICK_SEND_BAR:
         state.checkable = true;
         state.checked = !quickSendBar->isHidden();
         return true;
     case ID_VIEW_SEPARATED: {
-        const bool serial = IsSerialKind(settings.portKind);
-        state.enabled = serial;
+        const bool stream = KindIsStream(settings.portKind);
+        state.enabled = stream;
         state.checkable = true;
         state.checked = !separatedBar->isHidden();
         // The separation follows the bar however it was shown or hidden (its own close box).
-        if (serial)
-            view_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
+        if (stream)
+            session_->Engine().separateSent.store(separatedBar->isHidden() ? 0 : 1);
         return true;
     }
     case ID_VIEW_TOOLBAR:

@@ -1,8 +1,9 @@
 #pragma once
 // A port window: a QMainWindow hosted in a QMdiSubWindow of the main window. It owns the
 // port's settings, its toolbar (130), its status bar (four panes, then the traffic panes),
-// the two docking bars ("快捷发送" at the bottom, "分离显示发送报文" at the left), the view
-// and the document.
+// the two docking bars ("快捷发送" at the bottom, "分离显示发送报文" at the left), the port's
+// session (its engine and recording), the view that shows its text, and the document. It
+// wires the session's deliveries to the view and the panes.
 //
 // Closing never closes the window at once: RequestClose asks the port to stop, and the
 // window goes only when the port has stopped (PortStopped). User-interface thread only.
@@ -26,8 +27,10 @@ class QToolBar;
 
 namespace tembrel {
 
+class CDisplaySettingsDlg;
 class CIconMenu;
 class CPortHost;
+class CPortSession;
 class CProgressBar;
 class CQuickSendDlg;
 class CReceiveSettingsDlg;
@@ -46,6 +49,8 @@ public:
     // The creation steps: the settings dialog (false: the window must not be created), the
     // port count, the bars. Call once, before the window is shown.
     bool Create();
+    // After the window is built: its status panes, then the port starts.
+    void OnInitialUpdate();
     // The sub-window that hosts this frame; close requests there come to RequestClose.
     void Attach(QMdiSubWindow* subWindow);
     QMdiSubWindow* SubWindow() const { return subWindow_; }
@@ -85,6 +90,7 @@ public:
     void AppendCommandChain(std::vector<CCommandTarget*>& chain);
 
     CTembrelView& View() const { return *view_; }
+    CPortSession& Session() const { return *session_; }
     CTembrelDoc& Document() const { return *document_; }
     CPortHost& Host() const { return host_; }
     PortKind portKind() const { return settings.portKind; }
@@ -126,8 +132,12 @@ private:
     void ToggleSeparated();
     void OnQuickSend(bool hex, const QByteArray& text);
     void RunCommand(int id);
+    void RunDisplaySettings();
+    void ClearDisplay();
+    void ConnectSession();
 
     CPortHost& host_;
+    std::unique_ptr<CPortSession> session_;
     CTembrelView* view_;
     CTembrelDoc* document_;
     QMdiSubWindow* subWindow_ = nullptr;
@@ -148,6 +158,7 @@ private:
     std::vector<QAction*> toolBarActions_;
     std::unique_ptr<CSendSettingsDlg> sendSettingsDlg;
     std::unique_ptr<CReceiveSettingsDlg> receiveSettingsDlg;
+    std::unique_ptr<CDisplaySettingsDlg> displaySettingsDlg_;
 
     void UpdateCaption();
 

@@ -1,15 +1,7 @@
 #include "ui/port/tembrel_view.h"
 
-#include "engine/window_messages.h"
 #include "res/command_ids.h"
-#include "res/resource_access.h"
-#include "res/string_table.h"
 #include "ui/controls/gbk_text.h"
-#include "ui/controls/message_box.h"
-#include "ui/dialogs/display_settings_dialog.h"
-#include "ui/port/child_frame.h"
-#include "ui/port/traffic_panes.h"
-#include "ui/port/ui_handover.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,10 +27,7 @@ qint64 DisplayLengthOf(const QString& lines)
     return ToGbk(lines).size() + lines.count(QLatin1Char('\n'));
 }
 
-CTembrelView::CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t localAddress)
-    : frame_(frame), handover_(UiHandover::For(this)),
-      engine_(std::make_unique<PortEngine>(kind, *this, localAddress)), recording_(*engine_, frame.Host()),
-      timer1_([this] { engine_->OnTimer(); })
+CTembrelView::CTembrelView(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,20 +37,7 @@ CTembrelView::CTembrelView(CChildFrame& frame, PortKind kind, std::uint32_t loca
     connect(document(), &QTextDocument::contentsChange, this, &CTembrelView::OnContentsChange);
 }
 
-CTembrelView::~CTembrelView()
-{
-    DisplayFrames::Cancel(this);
-    // Release a pump or worker waiting for us before the engine joins them.
-    handover_->Close();
-    timer1_.Stop();
-    engine_.reset();
-}
-
-void CTembrelView::OnInitialUpdate()
-{
-    frame_.InitStatusPanes();
-    engine_->ApplySettings(true, frame_.settings, frame_.SerialLine());
-}
+CTembrelView::~CTembrelView() { DisplayFrames::Cancel(this); }
 
 void CTembrelView::OnContentsChange(int, int, int)
 {
@@ -163,84 +139,9 @@ void CTembrelView::Flush()
     }
 }
 
-void CTembrelView::OnMessage(int message)
-{
-    switch (message) {
-    case UM_APPLY_SETTINGS: engine_->ApplySettings(false, frame_.settings, frame_.SerialLine()); break;
-    case UM_RECORD_ARRIVED: frame_.CountMessages(1); break;
-    case UM_SEND_NEXT: engine_->SendStep(); break;
-    case UM_PORT_STOPPED: frame_.PortStopped(); break;
-    case UM_LINE_LOST:
-        frame_.LineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()) + QLatin1Char('\n') +
-                        ResourceString(ids::IDS_SERIAL_WILL_RECONNECT));
-        break;
-    case UM_LINE_RESTORED: frame_.LineRestored(); break;
-    default: break;
-    }
-}
-
-void CTembrelView::PostMessage(int message)
-{
-    handover_->Post([this, message] { OnMessage(message); });
-}
-
-void CTembrelView::RecordsArrived(std::size_t count)
-{
-    handover_->Post([this, count] { frame_.CountMessages(static_cast<int>(count)); });
-}
-
-void CTembrelView::AppendText(std::string_view text)
-{
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    handover_->Run([this, bytes] { TakeText(bytes); });
-}
-
-void CTembrelView::AppendSeparated(std::string_view text)
-{
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    handover_->Run([this, bytes] { frame_.AppendSeparated(bytes); });
-}
-
-void CTembrelView::ShowMessage(int stringId, int osError)
-{
-    const QString text = MessageText(stringId, osError);
-    // The main window outlives every port: a box parented there is never torn down under it.
-    handover_->Run([this, text] { tembrel::ShowMessage(window(), text); });
-}
-
-void CTembrelView::SetTimer(std::chrono::milliseconds interval) { timer1_.Start(interval); }
-
-void CTembrelView::KillTimer() { timer1_.Stop(); }
-
-void CTembrelView::RunDisplaySettings()
-{
-    if (!displaySettingsDlg_)
-        displaySettingsDlg_ = std::make_unique<CDisplaySettingsDlg>(window());
-    DisplaySettings settings = engine_->GetDisplaySettings();
-    settings.portKind = engine_->portKind;
-    if (displaySettingsDlg_->Run(settings))
-        engine_->SetDisplaySettings(settings);
-    if (engine_->GetDisplaySettings().noDisplayLimit)
-        frame_.SetBufferUnlimited();
-    else
-        frame_.SetBufferLimited();
-}
-
 bool CTembrelView::OnCommand(int id)
 {
     switch (id) {
-    case ID_PORT_CLOSE: engine_->ClosePort(); return true;
-    case ID_DISPLAY_SETTINGS: RunDisplaySettings(); return true;
-    case ID_DISPLAY_CLEAR:
-        frame_.ResetMessageCount();
-        ClearDisplay();
-        return true;
-    case ID_DISPLAY_PAUSE: engine_->TogglePause(); return true;
-    case ID_PORT_SEND: engine_->SendCommand(); return true;
-    case ID_PORT_RECORD:
-        recording_.Toggle();
-        frame_.TrafficPanes()->Refresh();
-        return true;
     case ID_EDIT_COPY: copy(); return true;
     case ID_EDIT_CUT: cut(); return true;
     case ID_EDIT_PASTE: paste(); return true;
@@ -252,22 +153,6 @@ bool CTembrelView::OnCommand(int id)
 bool CTembrelView::OnUpdateCommand(int id, CommandState& state)
 {
     switch (id) {
-    case ID_PORT_CLOSE:
-    case ID_DISPLAY_SETTINGS:
-    case ID_DISPLAY_CLEAR: return true;
-    case ID_DISPLAY_PAUSE:
-        state.checkable = true;
-        state.checked = engine_->paused.load() != 0;
-        return true;
-    case ID_PORT_SEND:
-        state.enabled = engine_->SendCommandEnabled();
-        state.checkable = true;
-        state.checked = engine_->SendCommandChecked();
-        return true;
-    case ID_PORT_RECORD:
-        state.checkable = true;
-        state.checked = recording_.Running();
-        return true;
     case ID_EDIT_COPY:
     case ID_EDIT_CUT: state.enabled = textCursor().hasSelection(); return true;
     case ID_EDIT_PASTE: {

@@ -8,6 +8,7 @@
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_session.h"
 #include "ui/port/port_type_dialog.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
@@ -109,7 +110,7 @@ QWidget* MakeMainWindowWithPorts(QSize size, int arrange)
         serial.portKind = PortKind::Serial1;
         serial.sendInterval = 300;
         if (CChildFrame* port = OpenPort(frame, PortKind::Serial1, serial, &line)) {
-            port->View().OnCommand(ID_PORT_SEND);
+            port->Session().OnCommand(ID_PORT_SEND);
             auto* feed = new QTimer(port);
             QObject::connect(feed, &QTimer::timeout, [device] {
                 char drain[256];
@@ -123,7 +124,7 @@ QWidget* MakeMainWindowWithPorts(QSize size, int arrange)
         }
     }
     if (sender != nullptr)
-        sender->View().OnCommand(ID_PORT_SEND);
+        sender->Session().OnCommand(ID_PORT_SEND);
     if (arrange != 0)
         frame->Route(arrange);
     RunEventsFor(1500);

@@ -1,6 +1,7 @@
 #include "ui/shell/main_frame.h"
 
 #include "engine/local_address.h"
+#include "engine/port_kind_table.h"
 #include "res/accelerators.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
@@ -269,7 +270,7 @@ void CMainFrame::OpenPortFile()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const int kind = portTypeDialog->selectedKind();
-    if (kind < 0 || kind > 3) {
+    if (FindKindRow(kind) == nullptr) {
         ShowMessage(this, ids::AFX_IDP_FAILED_TO_CREATE_DOC);
         return;
     }
@@ -300,7 +301,7 @@ CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QByteArray>& b
         frame->View().SetDisplayBytes(*bytes);
     // The first update fills the status panes before the window shows, so that showing it
     // shows them too; placed once shown, the window knows its minimum size.
-    frame->View().OnInitialUpdate();
+    frame->OnInitialUpdate();
     sub->show();
     mdiArea_->setActiveSubWindow(sub);
     sub->setGeometry(NewPortPlace(sub));

@@ -13,6 +13,7 @@
 #include "ui/dialogs/display_page.h"
 #include "ui/dialogs/display_settings_dialog.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_session.h"
 #include "ui/port/progress_bar.h"
 #include "ui/port/separated_send_dialog.h"
 #include "ui/port/tembrel_doc.h"
@@ -61,7 +62,7 @@ bool WaitListening(CChildFrame* port, UdpSocket& sender, int udpPort)
     // Let the probes still on their way arrive, then clear them away.
     ProcessUntil([] { return false; }, 200);
     port->Host().ActivatePort(port);
-    port->View().OnCommand(ID_DISPLAY_CLEAR);
+    port->OnCommand(ID_DISPLAY_CLEAR);
     return counted;
 }
 
@@ -194,7 +195,7 @@ TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
         30000))
         << received->toolTip().toStdString();
 
-    const PortCounts counts = port->View().Engine().Counters().Read();
+    const PortCounts counts = port->Session().Engine().Counters().Read();
     EXPECT_GT(counts.droppedDisplay, 0u);
     EXPECT_EQ(counts.sent, 0u);
     EXPECT_EQ(received->text(), QStringLiteral("收到 %1").arg(counts.received));
@@ -235,7 +236,7 @@ TEST_F(PortWindowTest, ReceivePortShowingEveryMessageShowsAWholeBurstInOrder)
         frame->Route(ID_DISPLAY_SETTINGS);
         ASSERT_TRUE(script.Done());
     }
-    const PortCounters& counters = port->View().Engine().Counters();
+    const PortCounters& counters = port->Session().Engine().Counters();
     const PortCounts before = counters.Read();
 
     constexpr int Burst = 500;
@@ -461,7 +462,7 @@ TEST_F(PortWindowTest, DisplayLengthCountsGbkBytesAndPendingAppends)
     const QByteArray gbk = ToGbk(QStringLiteral("\r\n文"));
     bool done = false;
     std::thread pump([&] {
-        view.AppendText(std::string_view(gbk.constData(), static_cast<std::size_t>(gbk.size())));
+        port->Session().AppendText(std::string_view(gbk.constData(), static_cast<std::size_t>(gbk.size())));
         done = true;
     });
     ASSERT_TRUE(ProcessUntil([&] { return done; }));

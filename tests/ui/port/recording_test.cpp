@@ -8,6 +8,7 @@
 #include "res/resource_access.h"
 #include "res/string_table.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_session.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/port/traffic_panes.h"
 
@@ -93,9 +94,9 @@ protected:
     }
     bool Recording(CChildFrame* port) const
     {
-        return port->ToolBarAction(ID_PORT_RECORD)->isChecked() && port->View().Recording().Running();
+        return port->ToolBarAction(ID_PORT_RECORD)->isChecked() && port->Session().Recording().Running();
     }
-    PortCounts Counts(CChildFrame* port) const { return port->View().Engine().Counters().Read(); }
+    PortCounts Counts(CChildFrame* port) const { return port->Session().Engine().Counters().Read(); }
 
     // A name in the test's folder for the disk that is always full (a link to /dev/full).
     QString FullDisk(const QString& name)

@@ -6,6 +6,7 @@
 #include "res/command_ids.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/port_session.h"
 #include "ui/port/tembrel_doc.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
@@ -182,7 +183,7 @@ TEST_F(MainWindowTest, OpenedFileSavesBackByteForByte)
     const std::string line = "\r\n41 \xfe";
     std::atomic<bool> appended{false};
     std::thread pump([&] {
-        view.AppendText(line);
+        frame->ActivePort()->Session().AppendText(line);
         appended.store(true);
     });
     ASSERT_TRUE(ProcessUntil([&] { return appended.load(); }));

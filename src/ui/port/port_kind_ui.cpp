@@ -1,0 +1,28 @@
+#include "ui/port/port_kind_ui.h"
+
+#include "engine/port_kind_table.h"
+#include "res/resource_ids.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace tembrel {
+namespace {
+
+constexpr std::array<PortKindUi, 4> Rows{{
+    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, SettingsDialogKind::Receive},
+    {PortKind::UdpSend, IDI_UDP_SEND_PORT, SettingsDialogKind::Send},
+    {PortKind::Serial1, IDI_SERIAL_PORT, SettingsDialogKind::Send},
+    {PortKind::Serial2, IDI_SERIAL_PORT, SettingsDialogKind::Send},
+}};
+
+} // namespace
+
+const PortKindUi& KindUi(PortKind kind)
+{
+    if (const PortKindUi* row = FindKindIn(Rows, kind))
+        return *row;
+    throw std::out_of_range("unknown port kind");
+}
+
+} // namespace tembrel

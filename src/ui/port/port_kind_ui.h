@@ -1,0 +1,24 @@
+#pragma once
+// What the window shows of each port kind, one row per kind beside the engine's table: the
+// window's icon and the settings dialog that sets it up. User-interface thread only.
+
+#include "engine/port_settings.h"
+
+namespace tembrel {
+
+// The dialog that holds a kind's settings.
+enum class SettingsDialogKind {
+    Receive, // receive port: port number and group
+    Send,    // sending kinds: the connection or line page, then the stored messages
+};
+
+struct PortKindUi {
+    PortKind kind;
+    int iconId; // the port window's icon
+    SettingsDialogKind dialog;
+};
+
+// The row of `kind`; every PortKind value has one.
+const PortKindUi& KindUi(PortKind kind);
+
+} // namespace tembrel

@@ -1,0 +1,121 @@
+#include "ui/port/port_session.h"
+
+#include "engine/window_messages.h"
+#include "res/command_ids.h"
+#include "res/resource_access.h"
+#include "res/string_table.h"
+#include "ui/controls/message_box.h"
+#include "ui/port/port_host.h"
+#include "ui/port/ui_handover.h"
+
+namespace tembrel {
+
+CPortSession::CPortSession(PortKind kind, std::uint32_t localAddress, CPortHost& host)
+    : handover_(UiHandover::For(this)), engine_(std::make_unique<PortEngine>(kind, *this, localAddress)),
+      host_(host), recording_(*engine_, host), timer1_([this] { engine_->OnTimer(); })
+{
+}
+
+CPortSession::~CPortSession()
+{
+    // Release a pump or worker waiting for us before the engine joins them.
+    handover_->Close();
+    timer1_.Stop();
+    engine_.reset();
+}
+
+void CPortSession::Start(const PortSettings& settings, const SerialLineSettings& line)
+{
+    engine_->ApplySettings(true, settings, line);
+}
+
+void CPortSession::ApplySettings(const PortSettings& settings, const SerialLineSettings& line)
+{
+    engine_->ApplySettings(false, settings, line);
+}
+
+void CPortSession::OnMessage(int message)
+{
+    switch (message) {
+    case UM_APPLY_SETTINGS: emit settingsDue(); break;
+    case UM_RECORD_ARRIVED: emit messagesArrived(1); break;
+    case UM_SEND_NEXT: engine_->SendStep(); break;
+    case UM_PORT_STOPPED: emit stopped(); break;
+    case UM_LINE_LOST:
+        emit lineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()) + QLatin1Char('\n') +
+                      ResourceString(ids::IDS_SERIAL_WILL_RECONNECT));
+        break;
+    case UM_LINE_RESTORED: emit lineRestored(); break;
+    default: break;
+    }
+}
+
+void CPortSession::PostMessage(int message)
+{
+    handover_->Post([this, message] { OnMessage(message); });
+}
+
+void CPortSession::RecordsArrived(std::size_t count)
+{
+    handover_->Post([this, count] { emit messagesArrived(static_cast<int>(count)); });
+}
+
+void CPortSession::AppendText(std::string_view text)
+{
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    handover_->Run([this, bytes] { emit textArrived(bytes); });
+}
+
+void CPortSession::AppendSeparated(std::string_view text)
+{
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    handover_->Run([this, bytes] { emit separatedArrived(bytes); });
+}
+
+void CPortSession::ShowMessage(int stringId, int osError)
+{
+    const QString text = MessageText(stringId, osError);
+    // The main window outlives every port: a box parented there is never torn down under it.
+    handover_->Run([this, text] { tembrel::ShowMessage(host_.DialogParent(), text); });
+}
+
+void CPortSession::SetTimer(std::chrono::milliseconds interval) { timer1_.Start(interval); }
+
+void CPortSession::KillTimer() { timer1_.Stop(); }
+
+bool CPortSession::OnCommand(int id)
+{
+    switch (id) {
+    case ID_PORT_CLOSE: engine_->ClosePort(); return true;
+    case ID_DISPLAY_PAUSE: engine_->TogglePause(); return true;
+    case ID_PORT_SEND: engine_->SendCommand(); return true;
+    case ID_PORT_RECORD:
+        recording_.Toggle();
+        emit recordingChanged();
+        return true;
+    default: return false;
+    }
+}
+
+bool CPortSession::OnUpdateCommand(int id, CommandState& state)
+{
+    switch (id) {
+    case ID_PORT_CLOSE: return true;
+    case ID_DISPLAY_PAUSE:
+        state.checkable = true;
+        state.checked = engine_->paused.load() != 0;
+        return true;
+    case ID_PORT_SEND:
+        state.enabled = engine_->SendCommandEnabled();
+        state.checkable = true;
+        state.checked = engine_->SendCommandChecked();
+        return true;
+    case ID_PORT_RECORD:
+        state.checkable = true;
+        state.checked = recording_.Running();
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace tembrel

@@ -1,0 +1,87 @@
+#pragma once
+// One port as the window runs it: its engine (and with it the counters), its recording and
+// its cycle timer. It is not a widget: it is the engine's PortWindow, hands what the port's
+// threads deliver to the user-interface thread as signals, and takes the port's commands
+// (close, pause, send, record). The view only shows text; the port window wires the two.
+//
+// The threads' hand-overs go through a UiHandover on this object, so a session that is
+// already gone neither crashes nor blocks a thread; the user-interface thread never waits for
+// a port thread except in the destructor, after every waiting thread has been released.
+//
+// Timer 1 runs on a thread of its own: the cycle keeps its pace however busy this thread is.
+// User-interface thread only, but for the PortWindow calls, whose contracts are the engine's.
+
+#include "engine/cycle_timer.h"
+#include "engine/port_engine.h"
+#include "engine/port_window.h"
+#include "ui/port/command_target.h"
+#include "ui/port/port_recording.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tembrel {
+
+class CPortHost;
+class UiHandover;
+
+class CPortSession : public QObject, public PortWindow, public CCommandTarget {
+    Q_OBJECT
+public:
+    // `localAddress` (host order): this machine's address, for group joins.
+    CPortSession(PortKind kind, std::uint32_t localAddress, CPortHost& host);
+    ~CPortSession() override;
+
+    // Starts the port's threads with these settings (once).
+    void Start(const PortSettings& settings, const SerialLineSettings& line);
+    // The running port takes changed settings.
+    void ApplySettings(const PortSettings& settings, const SerialLineSettings& line);
+
+    PortEngine& Engine() { return *engine_; }
+    CPortRecording& Recording() { return recording_; }
+    PortKind portKind() const { return engine_->portKind; }
+
+    // PortWindow.
+    void PostMessage(int message) override;
+    void RecordsArrived(std::size_t count) override;
+    void AppendText(std::string_view text) override;
+    void AppendSeparated(std::string_view text) override;
+    void ShowMessage(int stringId, int osError) override;
+    void SetTimer(std::chrono::milliseconds interval) override;
+    void KillTimer() override;
+
+    // CCommandTarget.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+
+signals:
+    // The display's bytes, in order.
+    void textArrived(const QByteArray& bytes);
+    // Sent messages for the separated display.
+    void separatedArrived(const QByteArray& bytes);
+    // `count` messages reached the display.
+    void messagesArrived(int count);
+    // Changed settings are due (UM_APPLY_SETTINGS came): call ApplySettings.
+    void settingsDue();
+    // The port has stopped; its window may go.
+    void stopped();
+    // The serial device vanished (`message` says why and what happens next), or is back.
+    void lineLost(const QString& message);
+    void lineRestored();
+    // A recording started or ended.
+    void recordingChanged();
+
+private:
+    void OnMessage(int message);
+
+    std::shared_ptr<UiHandover> handover_;
+    std::unique_ptr<PortEngine> engine_;
+    CPortHost& host_;
+    CPortRecording recording_;
+    CycleTimer timer1_;
+};
+
+} // namespace tembrel
