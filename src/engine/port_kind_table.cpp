@@ -9,10 +9,11 @@ namespace tembrel {
 namespace {
 
 constexpr std::array<PortKindRow, 4> Rows{{
-    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false},
-    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false},
-    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true},
-    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true},
+    // kind, CLI name, worker, send path, receives, stream, serial line, names senders
+    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false, true},
+    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false, false},
+    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true, false},
+    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true, false},
 }};
 
 } // namespace

@@ -31,6 +31,8 @@ struct PortKindRow {
     bool stream;
     // Its line settings (rate, send mode and interval) come from a serial line's record.
     bool serialLine;
+    // Its messages come from more than one peer, so the sender's address is worth showing.
+    bool namesSenders;
 };
 
 // Every kind, in the order the user is offered them.

@@ -1,5 +1,6 @@
 #include "ui/dialogs/display_page.h"
 
+#include "engine/port_kind_table.h"
 #include "ui/dialogs/data_exchange.h"
 
 #include <QButtonGroup>
@@ -22,10 +23,10 @@ void CDisplayPage::Load(const DisplaySettings& settings)
     WriteCheck(Get<QCheckBox>(ids::IDC_NO_DISPLAY_LIMIT), settings.noDisplayLimit);
     WriteCheck(Get<QCheckBox>(ids::IDC_SHOW_ALL_MESSAGES), settings.showAllMessages);
 
-    const bool serial = IsSerialKind(settings.portKind);
-    Get<QCheckBox>(ids::IDC_SHOW_SENDER)->setEnabled(settings.portKind == PortKind::UdpReceive);
-    Get<QCheckBox>(ids::IDC_HIDE_SERIAL_SENT)->setEnabled(serial);
-    Get<QCheckBox>(ids::IDC_HIDE_SERIAL_MARKS)->setEnabled(serial);
+    const PortKindRow& kind = KindRow(settings.portKind);
+    Get<QCheckBox>(ids::IDC_SHOW_SENDER)->setEnabled(kind.namesSenders);
+    Get<QCheckBox>(ids::IDC_HIDE_SERIAL_SENT)->setEnabled(kind.stream);
+    Get<QCheckBox>(ids::IDC_HIDE_SERIAL_MARKS)->setEnabled(kind.stream);
 }
 
 void CDisplayPage::Read(DisplaySettings& settings) const

@@ -3,6 +3,7 @@
 #include "engine/local_address.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
+#include "ui/port/port_kind_ui.h"
 
 namespace tembrel {
 namespace {
@@ -23,26 +24,30 @@ QString ParityName(int parityIndex)
 
 } // namespace
 
+QString ReceiveCaption(const PortSettings& settings, const SerialLineSettings&)
+{
+    QString caption = ResourceString(ids::IDS_CAPTION_RECEIVE_PORT) + QString::number(settings.receivePort);
+    if (settings.joinMulticast == 1)
+        return caption + ResourceString(ids::IDS_CAPTION_JOINED_GROUP) + Dotted(settings.multicastGroup);
+    return caption + ResourceString(ids::IDS_CAPTION_NO_GROUP);
+}
+
+QString SendCaption(const PortSettings& settings, const SerialLineSettings&)
+{
+    return ResourceString(ids::IDS_CAPTION_SEND_PORT) + QString::number(settings.destinationPort) +
+           ResourceString(ids::IDS_CAPTION_DESTINATION_IP) + Dotted(settings.destinationAddress);
+}
+
+QString SerialCaption(const PortSettings& settings, const SerialLineSettings& line)
+{
+    return ResourceString(ids::IDS_CAPTION_SERIAL_PORT) + QString::number(SerialLineIndex(settings.portKind) + 1) +
+           ResourceString(ids::IDS_CAPTION_BAUD_RATE) + QString::number(line.baudRate) +
+           ResourceString(ids::IDS_CAPTION_PARITY) + ParityName(line.parityIndex);
+}
+
 QString PortCaption(const PortSettings& settings, const SerialLineSettings& line)
 {
-    switch (settings.portKind) {
-    case PortKind::UdpReceive: {
-        QString caption = ResourceString(ids::IDS_CAPTION_RECEIVE_PORT) + QString::number(settings.receivePort);
-        if (settings.joinMulticast == 1)
-            return caption + ResourceString(ids::IDS_CAPTION_JOINED_GROUP) + Dotted(settings.multicastGroup);
-        return caption + ResourceString(ids::IDS_CAPTION_NO_GROUP);
-    }
-    case PortKind::UdpSend:
-        return ResourceString(ids::IDS_CAPTION_SEND_PORT) + QString::number(settings.destinationPort) +
-               ResourceString(ids::IDS_CAPTION_DESTINATION_IP) + Dotted(settings.destinationAddress);
-    case PortKind::Serial1:
-    case PortKind::Serial2:
-        return ResourceString(ids::IDS_CAPTION_SERIAL_PORT) +
-               QString::number(static_cast<int>(settings.portKind) - 1) +
-               ResourceString(ids::IDS_CAPTION_BAUD_RATE) + QString::number(line.baudRate) +
-               ResourceString(ids::IDS_CAPTION_PARITY) + ParityName(line.parityIndex);
-    }
-    return {};
+    return KindUi(settings.portKind).caption(settings, line);
 }
 
 } // namespace tembrel

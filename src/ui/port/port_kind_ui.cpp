@@ -2,6 +2,7 @@
 
 #include "engine/port_kind_table.h"
 #include "res/resource_ids.h"
+#include "ui/port/port_caption.h"
 
 #include <array>
 #include <stdexcept>
@@ -10,10 +11,10 @@ namespace tembrel {
 namespace {
 
 constexpr std::array<PortKindUi, 4> Rows{{
-    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, SettingsDialogKind::Receive},
-    {PortKind::UdpSend, IDI_UDP_SEND_PORT, SettingsDialogKind::Send},
-    {PortKind::Serial1, IDI_SERIAL_PORT, SettingsDialogKind::Send},
-    {PortKind::Serial2, IDI_SERIAL_PORT, SettingsDialogKind::Send},
+    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, SettingsDialogKind::Receive, ReceiveCaption},
+    {PortKind::UdpSend, IDI_UDP_SEND_PORT, SettingsDialogKind::Send, SendCaption},
+    {PortKind::Serial1, IDI_SERIAL_PORT, SettingsDialogKind::Send, SerialCaption},
+    {PortKind::Serial2, IDI_SERIAL_PORT, SettingsDialogKind::Send, SerialCaption},
 }};
 
 } // namespace

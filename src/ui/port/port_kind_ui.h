@@ -4,6 +4,8 @@
 
 #include "engine/port_settings.h"
 
+#include <QString>
+
 namespace tembrel {
 
 // The dialog that holds a kind's settings.
@@ -16,6 +18,8 @@ struct PortKindUi {
     PortKind kind;
     int iconId; // the port window's icon
     SettingsDialogKind dialog;
+    // The window's caption from the port's settings (`line`: its serial line's record).
+    QString (*caption)(const PortSettings& settings, const SerialLineSettings& line);
 };
 
 // The row of `kind`; every PortKind value has one.

@@ -1,5 +1,6 @@
 #include "ui/port/traffic_panes.h"
 
+#include "engine/port_kind_table.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
 
@@ -81,7 +82,7 @@ QString RecordingTip(const RecordingState& state)
 CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
                              RecordingSource recording)
     : QObject(bar), counters_(std::move(counters)), recording_(std::move(recording)),
-      trafficId_(kind == PortKind::UdpSend ? ids::IDS_PANE_SENT : ids::IDS_PANE_RECEIVED),
+      trafficId_(KindRow(kind).receives ? ids::IDS_PANE_RECEIVED : ids::IDS_PANE_SENT),
       traffic_(AddPane(bar, trafficId_)), dropped_(AddPane(bar, ids::IDS_PANE_DROPPED)),
       recordingPane_(AddPane(bar, ids::IDS_PANE_RECORDING))
 {
