@@ -1,6 +1,7 @@
 #include "ui/port/port_kind_ui.h"
 
 #include "engine/port_kind_table.h"
+#include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "ui/port/port_caption.h"
 
@@ -11,13 +12,15 @@ namespace tembrel {
 namespace {
 
 constexpr std::array<PortKindUi, 4> Rows{{
-    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, SettingsDialogKind::Receive, ReceiveCaption},
-    {PortKind::UdpSend, IDI_UDP_SEND_PORT, SettingsDialogKind::Send, SendCaption},
-    {PortKind::Serial1, IDI_SERIAL_PORT, SettingsDialogKind::Send, SerialCaption},
-    {PortKind::Serial2, IDI_SERIAL_PORT, SettingsDialogKind::Send, SerialCaption},
+    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, ids::IDC_KIND_UDP_RECEIVE, SettingsDialogKind::Receive, ReceiveCaption},
+    {PortKind::UdpSend, IDI_UDP_SEND_PORT, ids::IDC_KIND_UDP_SEND, SettingsDialogKind::Send, SendCaption},
+    {PortKind::Serial1, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL1, SettingsDialogKind::Send, SerialCaption},
+    {PortKind::Serial2, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL2, SettingsDialogKind::Send, SerialCaption},
 }};
 
 } // namespace
+
+std::span<const PortKindUi> PortKindUiTable() { return Rows; }
 
 const PortKindUi& KindUi(PortKind kind)
 {

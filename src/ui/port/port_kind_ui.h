@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <span>
+
 namespace tembrel {
 
 // The dialog that holds a kind's settings.
@@ -16,12 +18,15 @@ enum class SettingsDialogKind {
 
 struct PortKindUi {
     PortKind kind;
-    int iconId; // the port window's icon
+    int iconId;      // the port window's icon
+    int typeRadioId; // its choice in the port-type dialog
     SettingsDialogKind dialog;
     // The window's caption from the port's settings (`line`: its serial line's record).
     QString (*caption)(const PortSettings& settings, const SerialLineSettings& line);
 };
 
+// Every kind's row, in the engine table's order.
+std::span<const PortKindUi> PortKindUiTable();
 // The row of `kind`; every PortKind value has one.
 const PortKindUi& KindUi(PortKind kind);
 

@@ -3,6 +3,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/dialogs/data_exchange.h"
+#include "ui/port/port_kind_ui.h"
 
 #include <QRadioButton>
 
@@ -31,7 +32,9 @@ int CPortTypeDlg::Run(bool serial1InUse, bool serial2InUse)
 
 bool CPortTypeDlg::OnOk()
 {
-    selectedKind_ = ReadRadio(Form().RadioGroup(ids::IDC_KIND_UDP_RECEIVE));
+    for (const PortKindUi& row : PortKindUiTable())
+        if (Get<QRadioButton>(row.typeRadioId)->isChecked())
+            selectedKind_ = static_cast<int>(row.kind);
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The port-type dialog of the new-port command: which of the four kinds the new port is.
+// The port-type dialog of the new-port command: which kind the new port is.
 // One object lives as long as the main window; selectedKind keeps the last run's result.
 
 #include "ui/dialogs/tabbed_dialog.h"
@@ -15,7 +15,7 @@ public:
     explicit CPortTypeDlg(QWidget* parent = nullptr);
 
     // Runs modally with the UDP receive kind preselected; a serial line in use elsewhere cannot
-    // be chosen. Returns selectedKind: a PortKind value 0..3 after OK, KindCancelled after Cancel.
+    // be chosen. Returns selectedKind: a PortKind value after OK, KindCancelled after Cancel.
     int Run(bool serial1InUse, bool serial2InUse);
 
     int selectedKind() const { return selectedKind_; }
