@@ -30,7 +30,10 @@ struct PortCounts {
     std::uint64_t captured = 0;
     std::uint64_t droppedCapture = 0;
 
-    std::uint64_t Dropped() const { return droppedDisplay + droppedOversize + droppedKernel + droppedCapture; }
+    // Messages that are gone for good: cut as oversize, lost in the kernel's receive buffer or
+    // not written to the recording. What the display skips by design (droppedDisplay) is not
+    // lost: it was received, counted and recorded.
+    std::uint64_t Lost() const { return droppedOversize + droppedKernel + droppedCapture; }
     bool operator==(const PortCounts&) const = default;
 };
 

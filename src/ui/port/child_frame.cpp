@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -248,7 +249,20 @@ void CChildFrame::BuildStatusBar()
     trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, session_->Engine().SharedCounters(),
                                       [&recording = session_->Recording()] { return recording.State(); });
     connect(session_.get(), &CPortSession::recordingChanged, trafficPanes_, &CTrafficPanes::Refresh);
+    connect(trafficPanes_, &CTrafficPanes::grew, this, &CChildFrame::MakeRoomForStatusBar);
     setStatusBar(statusBar_);
+}
+
+void CChildFrame::MakeRoomForStatusBar()
+{
+    if (subWindow_ == nullptr || statusBar_->isHidden())
+        return; // a window not yet placed is given its minimum size when it is
+    statusBar_->layout()->activate(); // the minimum with the pane's new size
+    // The bar spans the window; laid out, it takes at least its minimum even where the
+    // window is narrower and cuts it off.
+    const int lacking = statusBar_->minimumSizeHint().width() - width();
+    if (lacking > 0)
+        subWindow_->resize(subWindow_->width() + lacking, subWindow_->height());
 }
 
 void CChildFrame::BuildDockingBars()
@@ -445,7 +459,10 @@ bool CChildFrame::OnCommand(int id)
     case ID_VIEW_SEPARATED: ToggleSeparated(); return true;
     case ID_SEPARATED_CLEAR: separatedDlg->Clear(); return true;
     case ID_VIEW_TOOLBAR: toolBar->setVisible(toolBar->isHidden()); return true;
-    case ID_VIEW_STATUS_BAR: statusBar_->setVisible(statusBar_->isHidden()); return true;
+    case ID_VIEW_STATUS_BAR:
+        statusBar_->setVisible(statusBar_->isHidden());
+        MakeRoomForStatusBar();
+        return true;
     default: return false;
     }
 }

@@ -128,6 +128,8 @@ protected:
 private:
     void BuildToolBar();
     void BuildStatusBar();
+    // Widens the window by what its status bar lacks, so that no pane is cut off.
+    void MakeRoomForStatusBar();
     void BuildDockingBars();
     void ToggleSeparated();
     void OnQuickSend(bool hex, const QByteArray& text);

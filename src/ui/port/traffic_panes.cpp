@@ -20,8 +20,9 @@ namespace {
 // Often enough to follow a flood by eye, rarely enough to cost nothing.
 constexpr std::chrono::milliseconds RefreshInterval{250};
 
-// The figure a pane has room for from the start; a larger one widens it, once per digit.
-const QString OpeningFigure = QStringLiteral("000000");
+// The figure a pane has room for from the start; a larger one widens it, once per digit, and
+// its window makes room. Small, so that a new port window fits a small main window.
+const QString OpeningFigure = QStringLiteral("0");
 
 const QColor AlarmColour(200, 0, 0);
 
@@ -37,24 +38,20 @@ QLabel* AddPane(QStatusBar* bar, int stringId)
     return pane;
 }
 
-// A new text widens the pane when it needs more room, never narrows it.
-void SetText(QLabel* pane, const QString& text)
+// What is lost must catch the eye.
+void ShowAlarm(QLabel* pane, bool alarm)
 {
-    pane->setText(text);
-    if (pane->sizeHint().width() > pane->width())
-        pane->setFixedWidth(pane->sizeHint().width());
-}
-
-void SetFigure(QLabel* pane, int stringId, std::uint64_t figure)
-{
-    SetText(pane, ResourceString(stringId).arg(figure));
+    QPalette palette = pane->parentWidget()->palette();
+    if (alarm)
+        palette.setColor(QPalette::WindowText, AlarmColour);
+    pane->setPalette(palette);
 }
 
 QString CountsTip(const PortCounts& c)
 {
     QString tip = ResourceString(ids::IDS_PANE_COUNTS_TIP);
-    for (const std::uint64_t figure : {c.received, c.sent, c.shown, c.droppedDisplay, c.droppedOversize,
-                                       c.droppedKernel, c.captured, c.droppedCapture})
+    for (const std::uint64_t figure : {c.received, c.sent, c.shown, c.droppedDisplay, c.Lost(), c.droppedOversize,
+                                       c.droppedKernel, c.droppedCapture, c.captured})
         tip = tip.arg(figure);
     return tip;
 }
@@ -83,8 +80,8 @@ CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<con
                              RecordingSource recording)
     : QObject(bar), counters_(std::move(counters)), recording_(std::move(recording)),
       trafficId_(KindRow(kind).receives ? ids::IDS_PANE_RECEIVED : ids::IDS_PANE_SENT),
-      traffic_(AddPane(bar, trafficId_)), dropped_(AddPane(bar, ids::IDS_PANE_DROPPED)),
-      recordingPane_(AddPane(bar, ids::IDS_PANE_RECORDING))
+      traffic_(AddPane(bar, trafficId_)), unshown_(AddPane(bar, ids::IDS_PANE_UNSHOWN)),
+      lost_(AddPane(bar, ids::IDS_PANE_LOST)), recordingPane_(AddPane(bar, ids::IDS_PANE_RECORDING))
 {
     recordingPane_->hide();
     Show(shown_);
@@ -105,6 +102,17 @@ void CTrafficPanes::Refresh()
     }
 }
 
+// A new text widens the pane when it needs more room, never narrows it.
+void CTrafficPanes::SetText(QLabel* pane, const QString& text)
+{
+    pane->setText(text);
+    if (pane->sizeHint().width() <= pane->width())
+        return;
+    pane->setFixedWidth(pane->sizeHint().width());
+    if (pane->isVisibleTo(pane->parentWidget()))
+        emit grew();
+}
+
 void CTrafficPanes::ShowRecording(const RecordingState& now)
 {
     recordingShown_ = now;
@@ -114,22 +122,24 @@ void CTrafficPanes::ShowRecording(const RecordingState& now)
     }
     SetText(recordingPane_, RecordingText(now));
     recordingPane_->setToolTip(RecordingTip(now));
-    // A recording that loses messages must catch the eye.
-    QPalette palette = recordingPane_->parentWidget()->palette();
-    if (now.writeError != 0 || now.lost != 0)
-        palette.setColor(QPalette::WindowText, AlarmColour);
-    recordingPane_->setPalette(palette);
-    recordingPane_->show();
+    ShowAlarm(recordingPane_, now.writeError != 0 || now.lost != 0);
+    if (recordingPane_->isHidden()) {
+        recordingPane_->show();
+        emit grew();
+    }
 }
 
 void CTrafficPanes::Show(const PortCounts& now)
 {
+    if ((now.Lost() != 0) != (shown_.Lost() != 0))
+        ShowAlarm(lost_, now.Lost() != 0);
     shown_ = now;
-    SetFigure(traffic_, trafficId_, trafficId_ == ids::IDS_PANE_SENT ? now.sent : now.received);
-    SetFigure(dropped_, ids::IDS_PANE_DROPPED, now.Dropped());
+    SetText(traffic_, ResourceString(trafficId_).arg(trafficId_ == ids::IDS_PANE_SENT ? now.sent : now.received));
+    SetText(unshown_, ResourceString(ids::IDS_PANE_UNSHOWN).arg(now.droppedDisplay));
+    SetText(lost_, ResourceString(ids::IDS_PANE_LOST).arg(now.Lost()));
     const QString tip = CountsTip(now);
-    traffic_->setToolTip(tip);
-    dropped_->setToolTip(tip);
+    for (QLabel* pane : {traffic_, unshown_, lost_})
+        pane->setToolTip(tip);
 }
 
 } // namespace tembrel

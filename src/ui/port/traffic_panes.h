@@ -1,9 +1,12 @@
 #pragma once
 // Status-bar panes of a port window: how many messages it received (sent, for a UDP send
-// port) and how many it lost anywhere, with every counter in their tooltip, and, while the
-// port records to a file, how that recording fares. They read the engine's counters a few
-// times a second and repaint only when a figure changed, so a flood costs them nothing more
-// than an idle port. User-interface thread only.
+// port), how many the display skipped by design ("未显示": sampled out, not lost) and how
+// many were really lost ("丢失", red above 0), with every counter in their tooltip, and,
+// while the port records to a file, how that recording fares. They read the engine's
+// counters a few times a second and repaint only when a figure changed, so a flood costs
+// them nothing more than an idle port. A pane that needs more room for its figure widens
+// and says so (grew), so that its window can make room: no figure is ever cut off.
+// User-interface thread only.
 
 #include "engine/port_counters.h"
 #include "engine/port_settings.h"
@@ -31,6 +34,7 @@ struct RecordingState {
 };
 
 class CTrafficPanes : public QObject {
+    Q_OBJECT
 public:
     using RecordingSource = std::function<RecordingState()>;
 
@@ -40,21 +44,28 @@ public:
                   RecordingSource recording = {});
 
     QLabel* TrafficPane() const { return traffic_; }
-    QLabel* DroppedPane() const { return dropped_; }
+    QLabel* UnshownPane() const { return unshown_; }
+    QLabel* LostPane() const { return lost_; }
     QLabel* RecordingPane() const { return recordingPane_; }
 
     // Reads the figures now rather than at the next tick (after a command changed them).
     void Refresh();
 
+signals:
+    // A pane widened or appeared: the bar may now need more room than it has.
+    void grew();
+
 private:
     void Show(const PortCounts& now);
     void ShowRecording(const RecordingState& now);
+    void SetText(QLabel* pane, const QString& text);
 
     std::shared_ptr<const PortCounters> counters_;
     const RecordingSource recording_;
     const int trafficId_;
     QLabel* traffic_;
-    QLabel* dropped_;
+    QLabel* unshown_;
+    QLabel* lost_;
     QLabel* recordingPane_;
     PortCounts shown_;
     RecordingState recordingShown_;

@@ -167,51 +167,96 @@ std::vector<std::uint64_t> Figures(const QString& text)
     return figures;
 }
 
-TEST_F(PortWindowTest, ReceivePortAccountsForABurstItCannotShowInItsStatusBar)
+// The tooltip's figures: received, sent, shown, not shown, lost, and the losses: oversize,
+// kernel, recording; then recorded.
+enum TipFigure {
+    TipReceived, TipSent, TipShown, TipUnshown, TipLost, TipOversize, TipKernel, TipCapture, TipRecorded,
+    TipFigures
+};
+
+bool ShowsAlarm(const QLabel* pane)
+{
+    return pane->palette().color(QPalette::WindowText) != pane->parentWidget()->palette().color(QPalette::WindowText);
+}
+
+// A burst far faster than the display's pace: its short queue takes a few and the display
+// skips the rest. Nothing is lost, and the status bar says so: "未显示" counts the skipped
+// messages, "丢失" stays 0 and black.
+TEST_F(PortWindowTest, ReceivePortThatSamplesABurstShowsWhatItSkippedAndLosesNothing)
 {
     LoopbackUdpSocket sender;
     CChildFrame* port = ListeningReceivePort(sender);
     ASSERT_NE(port, nullptr);
     const QLabel* received = port->TrafficPanes()->TrafficPane();
-    const QLabel* dropped = port->TrafficPanes()->DroppedPane();
-    // Received and lost in the kernel: every datagram sent is one or the other.
-    const auto arrived = [&] {
-        const std::vector<std::uint64_t> tip = Figures(received->toolTip());
-        return tip.size() == 8 ? tip[0] + tip[5] : 0;
+    const QLabel* unshown = port->TrafficPanes()->UnshownPane();
+    const QLabel* lost = port->TrafficPanes()->LostPane();
+    const auto tip = [&] {
+        std::vector<std::uint64_t> figures = Figures(received->toolTip());
+        figures.resize(TipFigures);
+        return figures;
     };
-    std::uint64_t probes = 0;
-    ASSERT_TRUE(ProcessUntil([&] { return (probes = arrived()) > 0; }));
+    const PortCounters& counters = port->Session().Engine().Counters();
+    const std::uint64_t probes = counters.Read().received;
 
-    // Far faster than the display's pace: its short queue takes a few, the rest are dropped.
+    // In slices the worker takes in at once, so that the kernel's buffer never fills; the
+    // display still gets them far faster than it shows them.
     constexpr int Burst = 200;
-    for (int i = 0; i < Burst; ++i)
-        sender.SendTo(std::to_string(i), udpPort);
-    // Every received message is shown or dropped once the display has caught up.
+    constexpr int Slice = 25;
+    for (int i = 0; i < Burst; i += Slice) {
+        for (int j = i; j < i + Slice; ++j)
+            sender.SendTo(std::to_string(j), udpPort);
+        ASSERT_TRUE(ProcessUntil([&] { return counters.Read().received >= probes + i + Slice; }));
+    }
+    // Every received message is shown or skipped once the display has caught up.
     ASSERT_TRUE(ProcessUntil(
         [&] {
-            const std::vector<std::uint64_t> tip = Figures(received->toolTip());
-            return arrived() == probes + Burst && tip[0] == tip[2] + tip[3] + tip[4];
+            const std::vector<std::uint64_t> t = tip();
+            return t[TipReceived] == probes + Burst && t[TipReceived] == t[TipShown] + t[TipUnshown] + t[TipOversize];
         },
         30000))
         << received->toolTip().toStdString();
 
-    const PortCounts counts = port->Session().Engine().Counters().Read();
+    const PortCounts counts = counters.Read();
+    ASSERT_EQ(counts.droppedKernel, 0u) << "the slices were meant to keep the kernel's buffer from filling";
     EXPECT_GT(counts.droppedDisplay, 0u);
     EXPECT_EQ(counts.sent, 0u);
     EXPECT_EQ(received->text(), QStringLiteral("收到 %1").arg(counts.received));
-    EXPECT_EQ(dropped->text(), QStringLiteral("丢弃 %1").arg(counts.droppedDisplay + counts.droppedOversize +
-                                                              counts.droppedKernel + counts.droppedCapture));
-    const QString breakdown = QStringLiteral("收到 %1\n发出 0\n显示 %2\n显示队列丢弃 %3\n超长丢弃 0\n内核丢弃 %4\n记录 0\n记录丢弃 0")
+    EXPECT_EQ(unshown->text(), QStringLiteral("未显示 %1").arg(counts.droppedDisplay));
+    EXPECT_EQ(lost->text(), QStringLiteral("丢失 0"));
+    EXPECT_FALSE(ShowsAlarm(lost));
+    EXPECT_FALSE(ShowsAlarm(unshown));
+    const QString breakdown = QStringLiteral("收到 %1\n发出 0\n显示 %2\n未显示 %3（显示只是取样，报文未丢失）\n丢失 0\n"
+                                             "\u3000超长截断 0\n\u3000内核接收缓冲区溢出 0\n\u3000记录未能写入 0\n记录 0")
                                   .arg(counts.received)
                                   .arg(counts.shown)
-                                  .arg(counts.droppedDisplay)
-                                  .arg(counts.droppedKernel);
-    EXPECT_EQ(received->toolTip(), breakdown);
-    EXPECT_EQ(dropped->toolTip(), breakdown);
+                                  .arg(counts.droppedDisplay);
+    for (const QLabel* pane : {received, unshown, lost})
+        EXPECT_EQ(pane->toolTip(), breakdown);
     // The four panes of old are still there, the traffic panes after them.
     EXPECT_LT(port->CountPane()->x(), port->LimitPane()->x());
     EXPECT_LT(port->LimitPane()->x(), received->x());
-    EXPECT_LT(received->x(), dropped->x());
+    EXPECT_LT(received->x(), unshown->x());
+    EXPECT_LT(unshown->x(), lost->x());
+    ASSERT_TRUE(ClosePort(port));
+}
+
+// A datagram longer than the port takes is cut: lost for real, and "丢失" turns red.
+TEST_F(PortWindowTest, ReceivePortThatCutsAnOversizeDatagramShowsTheLossInRed)
+{
+    LoopbackUdpSocket sender;
+    CChildFrame* port = ListeningReceivePort(sender);
+    ASSERT_NE(port, nullptr);
+    const QLabel* lost = port->TrafficPanes()->LostPane();
+    EXPECT_FALSE(ShowsAlarm(lost));
+
+    sender.SendTo(std::string(2000, 'x'), udpPort);
+    ASSERT_TRUE(ProcessUntil([&] { return lost->text() == QStringLiteral("丢失 1"); })) << lost->text().toStdString();
+    EXPECT_TRUE(ShowsAlarm(lost));
+    const std::vector<std::uint64_t> tip = Figures(lost->toolTip());
+    ASSERT_EQ(tip.size(), static_cast<std::size_t>(TipFigures)) << lost->toolTip().toStdString();
+    EXPECT_EQ(tip[TipLost], 1u);
+    EXPECT_EQ(tip[TipOversize], 1u);
+    EXPECT_EQ(port->TrafficPanes()->UnshownPane()->text(), QStringLiteral("未显示 %1").arg(tip[TipUnshown]));
     ASSERT_TRUE(ClosePort(port));
 }
 
@@ -280,7 +325,7 @@ TEST_F(PortWindowTest, SendPortDeliversSingleStepsAndCycles)
     ASSERT_TRUE(ProcessUntil([&] { return port->View().DisplayText() == "\n00 11 22 33 44 "; }));
     // A send port counts what it sent.
     ASSERT_TRUE(ProcessUntil([&] { return port->TrafficPanes()->TrafficPane()->text() == "发出 1"; }));
-    EXPECT_EQ(port->TrafficPanes()->DroppedPane()->text(), "丢弃 0");
+    EXPECT_EQ(port->TrafficPanes()->LostPane()->text(), "丢失 0");
     EXPECT_FALSE(port->ToolBarAction(ID_PORT_SEND)->isChecked());
 
     // F4 to cyclic sending every 20 ms; the command starts and stops the cycle.

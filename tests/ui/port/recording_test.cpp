@@ -205,7 +205,7 @@ TEST_P(RecordingPane, ShowsTheRunningRecordingAndAFailingWrite)
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->text(), QStringLiteral("记录中 0"));
     EXPECT_EQ(pane->toolTip(), QStringLiteral("正在记录到 %1").arg(QDir::toNativeSeparators(path)));
-    EXPECT_LT(port->TrafficPanes()->DroppedPane()->x(), pane->x());
+    EXPECT_LT(port->TrafficPanes()->LostPane()->x(), pane->x());
 
     LoopbackUdpSocket sender;
     for (const char* payload : {"one", "two", "three"})
@@ -215,10 +215,10 @@ TEST_P(RecordingPane, ShowsTheRunningRecordingAndAFailingWrite)
         EXPECT_EQ(pane->toolTip(), QStringLiteral("正在记录到 %1\n写入失败：%2")
                                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOSPC))));
         EXPECT_NE(pane->palette().color(QPalette::WindowText), port->StatusBar()->palette().color(QPalette::WindowText));
-        // The losses count in the port's dropped figure too.
+        // The losses count in the port's lost figure too.
         ASSERT_TRUE(ProcessUntil([&] { return Counts(port).droppedCapture == 3; }));
         ASSERT_TRUE(ProcessUntil([&] {
-            return port->TrafficPanes()->DroppedPane()->text() == QStringLiteral("丢弃 %1").arg(Counts(port).Dropped());
+            return port->TrafficPanes()->LostPane()->text() == QStringLiteral("丢失 %1").arg(Counts(port).Lost());
         }));
     } else {
         ASSERT_TRUE(ProcessUntil([&] { return pane->text() == QStringLiteral("记录中 3"); }));
@@ -234,6 +234,65 @@ TEST_P(RecordingPane, ShowsTheRunningRecordingAndAFailingWrite)
 INSTANTIATE_TEST_SUITE_P(Outcomes, RecordingPane,
                          ::testing::Values(PaneCase{"writing", false}, PaneCase{"disk_full", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whether every pane of `port`'s status bar shows whole: none reaches past the bar's end or
+// into its neighbour, and none is narrower than its text.
+::testing::AssertionResult NoPaneCut(CChildFrame* port)
+{
+    const QStatusBar* bar = port->StatusBar();
+    int right = 0;
+    const CTrafficPanes* traffic = port->TrafficPanes();
+    for (const QLabel* pane : {port->CountPane(), port->LimitPane(), traffic->TrafficPane(), traffic->UnshownPane(),
+                               traffic->LostPane(), traffic->RecordingPane()}) {
+        if (pane->isHidden())
+            continue;
+        const QString name = pane->text();
+        if (pane->x() < right)
+            return ::testing::AssertionFailure() << name.toStdString() << " overlaps the pane before it";
+        // The bar itself may be wider than its window, which then cuts it.
+        const int end = std::min(bar->width(), bar->mapTo(port, QPoint(0, 0)).x() + port->width());
+        if (pane->geometry().right() >= end)
+            return ::testing::AssertionFailure() << name.toStdString() << " reaches past the window's end ("
+                                                 << pane->geometry().right() << " of " << end << ")";
+        if (pane->width() < pane->sizeHint().width())
+            return ::testing::AssertionFailure() << name.toStdString() << " is narrower than its text";
+        right = pane->geometry().right() + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A port window of the size it opens with in the main window of the size it starts with: the
+// recording pane appears whole beside the traffic panes, and figures far larger than they
+// opened for still show whole, each pane and the window growing as needed.
+TEST_F(RecordingTest, NoCountIsEverCutOffAtTheDefaultSizes)
+{
+    CChildFrame* port = ListeningReceivePort();
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return port->StatusBar()->isVisible(); }));
+    EXPECT_TRUE(NoPaneCut(port));
+
+    RecordCommand(port, dir.filePath(QStringLiteral("panes.pcapng")), PcapngFilter);
+    ASSERT_TRUE(Recording(port));
+    const QLabel* pane = port->TrafficPanes()->RecordingPane();
+    ASSERT_TRUE(ProcessUntil([&] { return pane->isVisible(); }));
+    ProcessUntil([] { return false; }, 100); // layouts settle
+    EXPECT_TRUE(NoPaneCut(port));
+
+    PortCounters& counters = port->Session().Engine().Counters();
+    PortCounters::Add(counters.received, 123'456'789'012);
+    PortCounters::Add(counters.droppedDisplay, 123'456'789'000);
+    PortCounters::Add(counters.droppedKernel, 98'765'432'100);
+    PortCounters::Add(counters.captured, 4'000'000'000);
+    PortCounters::Add(counters.droppedCapture, 5'000'000'000);
+    ASSERT_TRUE(ProcessUntil([&] { return pane->text() == QStringLiteral("记录中 4000000000 丢失 5000000000"); }))
+        << pane->text().toStdString();
+    ProcessUntil([] { return false; }, 100);
+    EXPECT_TRUE(NoPaneCut(port));
+    EXPECT_EQ(port->TrafficPanes()->LostPane()->text(), QStringLiteral("丢失 103765432100"));
+
+    RecordCommand(port);
+    ASSERT_TRUE(ClosePort(port));
+}
 
 // A file no recording can go to, even for root: the user learns why, and the port runs on
 // unrecorded.
