@@ -13,6 +13,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tembrel {
 namespace {
 
@@ -46,10 +51,20 @@ QString WriteDisplayFile(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> ReadDisplayFile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.exists() ? WithPath(ids::AFX_IDP_FAILED_ACCESS_READ, path)
-                              : WithPath(ids::AFX_IDP_FAILED_INVALID_PATH, path);
+    // Non-blocking, so that a FIFO or a device cannot hold the window in open(); only a
+    // regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENOENT ? WithPath(ids::AFX_IDP_FAILED_INVALID_PATH, path)
+                                : WithPath(ids::AFX_IDP_FAILED_ACCESS_READ, path);
+        return std::nullopt;
+    }
+    struct stat status{};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    QFile file;
+    if (!regular || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = WithPath(regular ? ids::AFX_IDP_FAILED_IO_ERROR_READ : ids::IDS_OPEN_NOT_REGULAR_FILE, path);
         return std::nullopt;
     }
     if (file.size() > MaxOpenFileSize) {

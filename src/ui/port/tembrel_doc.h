@@ -27,7 +27,8 @@ inline constexpr qint64 MaxOpenFileSize = 1048575;
 QString WriteDisplayFile(const QString& path, const QByteArray& bytes);
 
 // Reads a display file. Its bytes on success; otherwise nothing, with `error` set to the
-// message to show.
+// message to show. Only a regular file is read: a FIFO, a folder or a device is refused
+// without waiting on it.
 std::optional<QByteArray> ReadDisplayFile(const QString& path, QString& error);
 
 class CTembrelDoc : public QObject, public CCommandTarget {

@@ -3,6 +3,7 @@
 #include "ui/port/program_fixture.h"
 
 #include "fixtures/pty_pair.h"
+#include "fixtures/wait_until.h"
 #include "res/command_ids.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/port/child_frame.h"
@@ -12,18 +13,28 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace tembrel;
@@ -154,6 +165,83 @@ TEST_F(MainWindowTest, OpenIntoANewPortOfTheLastKindAndRefuseAFileOverTheLimit)
     QFile saved(out);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), gbk);
+}
+
+// Opens the write end of FIFO `path` once `limit` has passed without Stop(): a reader that
+// blocks in open() is then freed, so that a test of it fails instead of hanging.
+class FifoRescuer {
+public:
+    explicit FifoRescuer(const QString& path, std::chrono::milliseconds limit = std::chrono::seconds(10))
+        : thread_([this, path = QFile::encodeName(path), limit] {
+              if (WaitUntil([this] { return stop_.load(); }, limit))
+                  return;
+              while (!stop_.load()) {
+                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      ::close(fd);
+                      return;
+                  }
+                  WaitUntil([this] { return stop_.load(); }, std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~FifoRescuer() { Stop(); }
+    void Stop()
+    {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Only a regular file is read: a FIFO (whose open() would wait for a writer), a folder or a
+// device is refused with a message that names it, and nothing waits on it.
+TEST_F(MainWindowTest, ReadingRefusesWhatIsNotARegularFile)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+    const QString folder = dir.filePath(QStringLiteral("folder.txt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {fifo, folder, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        FifoRescuer rescuer(fifo);
+        QString error;
+        const std::optional<QByteArray> bytes = ReadDisplayFile(path, error);
+        rescuer.Stop();
+        EXPECT_FALSE(bytes.has_value());
+        EXPECT_EQ(error.toStdString(), QStringLiteral("无法读取 %1，它不是普通文件。").arg(path).toStdString());
+    }
+}
+
+// Opening a FIFO (Ctrl+O): the window says so at once and opens no port.
+TEST_F(MainWindowTest, OpeningAFifoSaysItIsNotARegularFileAndOpensNoPort)
+{
+    ASSERT_NE(NewReceivePort(FreeAdvisedUdpPort()), nullptr);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+    FifoRescuer rescuer(fifo);
+    QString message;
+    DialogScript script;
+    // Should the window wait in open() after all, the rescuer frees it and the port it then
+    // opens is accepted, so that the test fails instead of hanging.
+    script.Then(ChooseFile(fifo)).Then([&message, udpPort = FreeAdvisedUdpPort()](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            message = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            AcceptReceive(udpPort)(widget);
+        }
+    });
+    frame->Route(ID_FILE_OPEN);
+    ASSERT_TRUE(ProcessUntil([&] { return script.Done(); }));
+    rescuer.Stop();
+    EXPECT_EQ(message.toStdString(), QStringLiteral("无法读取 %1，它不是普通文件。").arg(fifo).toStdString());
+    EXPECT_EQ(frame->portCount, 1);
 }
 
 // A file opened and saved unedited comes back byte for byte: bytes that are not GBK, bare CR
