@@ -4,6 +4,7 @@
 #include "engine/cycle_timer.h"
 #include "engine/failure_reason.h"
 #include "engine/port_engine.h"
+#include "engine/stop_signals.h"
 #include "engine/window_messages.h"
 #include "res/string_table.h"
 
@@ -17,13 +18,7 @@
 namespace tembrel::cli {
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
+int g_stopSignals = -1;
 
 void Drain(int fd)
 {
@@ -64,19 +59,8 @@ constexpr std::chrono::milliseconds EndOfInputGrace{200};
 
 void InstallStopSignals()
 {
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action{};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    g_stopSignals = tembrel::InstallStopSignals();
     ::signal(SIGPIPE, SIG_IGN);
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 ConsoleWindow::ConsoleWindow(int outputFd, bool raw, const std::string& encoding)
@@ -262,14 +246,14 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
         }
 
-        pollfd fds[4] = {{wakePipe_[0], POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
+        pollfd fds[4] = {{wakePipe_[0], POLLIN, 0}, {g_stopSignals, POLLIN, 0},
                          // Lines not yet sent hold the rest of stdin back: its writer waits.
                          {stdinOpen && waitingLines_.empty() ? STDIN_FILENO : -1, POLLIN, 0},
                          {watchOutput ? outputFd_ : -1, 0, 0}};
         ::ppoll(fds, 4, due == Never ? nullptr : &timeout, nullptr);
 
         if (fds[1].revents & POLLIN) {
-            Drain(g_signalPipe[0]);
+            DrainStopSignals(g_stopSignals);
             close();
         }
         if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -1,4 +1,5 @@
 // tembrel: the desktop program.
+#include "engine/stop_signals.h"
 #include "ui/shell/tembrel_app.h"
 
 #include <QApplication>
@@ -34,10 +35,13 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
+    // Before anything that takes time: a stop that comes early waits for the event loop.
+    tembrel::InstallStopSignals();
     QApplication application(argc, argv);
     tembrel::LoadQtTranslations();
     tembrel::CTembrelApp app;
     if (!app.InitInstance())
         return 1;
+    app.EndOnStopSignals();
     return application.exec();
 }

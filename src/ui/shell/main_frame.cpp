@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -105,7 +106,7 @@ bool CMainFrame::OnCreate()
     BuildAccelerators();
 
     fullScreen = new CFullScreen(this, ActionFor(ID_VIEW_FULL_SCREEN));
-    trayIcon = new CTray(this, [this] { ExitFromTray(); });
+    trayIcon = new CTray(this, [this] { Exit(); });
 
     setWindowTitle(ResourceString(ids::IDS_MAIN_TITLE));
 
@@ -515,10 +516,25 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMainFrame::ExitFromTray()
+void CMainFrame::Exit()
 {
     if (close())
         QCoreApplication::quit();
+}
+
+void CMainFrame::Terminate()
+{
+    // Ports must not go while a dialog's caller still runs: it may use them once the dialog
+    // returns. Cancel the innermost dialog and come back from the loop that opened it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+        QMetaObject::invokeMethod(this, &CMainFrame::Terminate, Qt::QueuedConnection);
+        return;
+    }
+    Exit();
 }
 
 } // namespace tembrel

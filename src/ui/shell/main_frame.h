@@ -50,6 +50,11 @@ public:
     // not created.
     CChildFrame* CreatePort(int kind, const std::optional<QByteArray>& bytes = std::nullopt);
 
+    // Ends the program the orderly way, as at a stop signal: first the dialogs that are open
+    // are cancelled and the code that opened them returns, then every port is closed (its
+    // recording finished) and the application quits with status 0.
+    void Terminate();
+
     // Runs command `id` along the active chain.
     void Route(int id);
     // Refreshes the state of every command (menus, toolbars, keys).
@@ -108,7 +113,8 @@ private:
     QRect NewPortPlace(QMdiSubWindow* sub) const;
     void Tile(Qt::Orientation orientation);
     void ArrangeIcons();
-    void ExitFromTray();
+    // Closes every port and quits.
+    void Exit();
     std::vector<CCommandTarget*> ActiveChain();
 
     CTembrelApp& app_;

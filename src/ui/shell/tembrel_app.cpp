@@ -1,11 +1,13 @@
 #include "ui/shell/tembrel_app.h"
 
+#include "engine/stop_signals.h"
 #include "res/command_ids.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/shell/main_frame.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QTranslator>
 
 namespace tembrel {
@@ -36,6 +38,19 @@ bool CTembrelApp::InitInstance()
     }
     mainFrame_->show();
     return true;
+}
+
+void CTembrelApp::EndOnStopSignals()
+{
+    const int stops = InstallStopSignals();
+    if (stops < 0 || stopSignals_ != nullptr)
+        return;
+    stopSignals_ = new QSocketNotifier(stops, QSocketNotifier::Read, this);
+    connect(stopSignals_, &QSocketNotifier::activated, this, [this, stops] {
+        DrainStopSignals(stops);
+        if (mainFrame_)
+            mainFrame_->Terminate();
+    });
 }
 
 bool CTembrelApp::OnCommand(int id)

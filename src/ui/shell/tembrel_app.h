@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace tembrel {
 
 class CMainFrame;
@@ -28,6 +30,9 @@ public:
 
     // Builds the main window and shows it. False when it cannot be built.
     bool InitInstance();
+    // From now on SIGINT and SIGTERM (a logout, kill, Ctrl+C in the launching terminal) end
+    // the program as 退出 does (see CMainFrame::Terminate), with exit status 0.
+    void EndOnStopSignals();
     CMainFrame* MainFrame() const { return mainFrame_.get(); }
 
     // Settings of serial line 1 (index 0) and 2 (index 1) for this run.
@@ -41,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<CMainFrame> mainFrame_;
+    QSocketNotifier* stopSignals_ = nullptr;
 };
 
 } // namespace tembrel

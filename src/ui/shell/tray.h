@@ -12,7 +12,7 @@
 // can always be brought back from the taskbar.
 //
 // Wiring (main window, user-interface thread):
-//     tray = new CTray(this, [this] { ExitFromTray(); });
+//     tray = new CTray(this, [this] { Exit(); });
 // route command 32796 to tray->Hide() and 32795 to tray->Restore(). `exitRequested` is the
 // program's exit path (closing every port, then ending): it is called for "退出" with the
 // window still hidden, and must end the event loop itself (QCoreApplication::quit), because

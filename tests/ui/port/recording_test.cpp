@@ -19,11 +19,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -292,6 +295,104 @@ TEST_F(RecordingTest, NoCountIsEverCutOffAtTheDefaultSizes)
 
     RecordCommand(port);
     ASSERT_TRUE(ClosePort(port));
+}
+
+// Runs the application's event loop, as the program does, until something ends it; its exit
+// status, or 99 when nothing did within the bound.
+int RunEventLoop()
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(30000);
+    return QApplication::exec();
+}
+
+struct StopSignalCase {
+    const char* name;
+    int signal;
+};
+
+class StopSignals : public RecordingTest, public ::testing::WithParamInterface<StopSignalCase> {};
+
+// SIGTERM (a logout, kill) and SIGINT (Ctrl+C in the terminal) while two ports record: every
+// port closes, each file holds the whole burst and reads back complete, and the program ends
+// with status 0 instead of dying with its files cut off.
+TEST_P(StopSignals, FinishEveryRecordingAndExitZero)
+{
+    struct Recorded {
+        CChildFrame* port;
+        int udpPort;
+        QString path;
+    };
+    std::vector<Recorded> ports;
+    for (const char* name : {"first.pcapng", "second.pcapng"}) {
+        CChildFrame* port = ListeningReceivePort();
+        ASSERT_NE(port, nullptr);
+        ports.push_back({port, udpPort, dir.filePath(QString::fromLatin1(name))});
+        RecordCommand(port, ports.back().path, PcapngFilter);
+        ASSERT_TRUE(Recording(port));
+    }
+    LoopbackUdpSocket sender;
+    const std::vector<std::string> burst = Burst(200);
+    for (const Recorded& recorded : ports)
+        for (const std::string& payload : burst)
+            sender.SendTo(payload, static_cast<std::uint16_t>(recorded.udpPort));
+    for (const Recorded& recorded : ports)
+        ASSERT_TRUE(ProcessUntil([&] { return Counts(recorded.port).received == burst.size(); }, 20000));
+
+    app.EndOnStopSignals();
+    QTimer::singleShot(0, [this] { ::raise(GetParam().signal); });
+    EXPECT_EQ(RunEventLoop(), 0);
+    EXPECT_EQ(frame->portCount, 0);
+    EXPECT_TRUE(frame->Ports().empty());
+
+    for (const Recorded& recorded : ports) {
+        SCOPED_TRACE(recorded.path.toStdString());
+        const auto rows = TsharkFields(QFile::encodeName(recorded.path).toStdString(), {"udp.payload"});
+        ASSERT_EQ(rows.size(), burst.size());
+        EXPECT_EQ(rows.back().at(0), TsharkHex(burst.back()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals,
+                         ::testing::Values(StopSignalCase{"SIGTERM", SIGTERM}, StopSignalCase{"SIGINT", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop while a dialog is open: the dialog is cancelled and returns before any port goes,
+// then the ports close and the recording is complete.
+TEST_F(RecordingTest, AStopSignalWhileADialogIsOpenCancelsItThenEndsInOrder)
+{
+    CChildFrame* port = ListeningReceivePort();
+    ASSERT_NE(port, nullptr);
+    const QString path = dir.filePath(QStringLiteral("dialog.pcapng"));
+    RecordCommand(port, path, PcapngFilter);
+    ASSERT_TRUE(Recording(port));
+    LoopbackUdpSocket sender;
+    sender.SendTo("before the stop", static_cast<std::uint16_t>(udpPort));
+    ASSERT_TRUE(ProcessUntil([&] { return Counts(port).received == 1; }));
+
+    app.EndOnStopSignals();
+    QPointer<QWidget> openDialog;
+    DialogScript script;
+    script.Then([&openDialog](QWidget* dialog) {
+        openDialog = dialog;
+        ::raise(SIGTERM); // and leave the dialog open, as a user away from the desk would
+    });
+    bool dialogReturned = false;
+    QTimer::singleShot(0, [&] {
+        frame->Route(ID_DISPLAY_SETTINGS);
+        dialogReturned = true;
+        EXPECT_EQ(frame->portCount, 1) << "no port may go while its dialog's caller still runs";
+    });
+    EXPECT_EQ(RunEventLoop(), 0);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(dialogReturned);
+    EXPECT_TRUE(openDialog.isNull() || openDialog->isHidden());
+    EXPECT_EQ(frame->portCount, 0);
+    const auto rows = TsharkFields(QFile::encodeName(path).toStdString(), {"udp.payload"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(0), TsharkHex("before the stop"));
 }
 
 // A file no recording can go to, even for root: the user learns why, and the port runs on

@@ -1,11 +1,13 @@
 // The desktop program's own two options, through the real binary with no display at all:
 // they answer on stdout and exit 0 instead of opening the window, also after Qt's options,
-// and fail when stdout cannot take the answer.
+// and fail when stdout cannot take the answer. And the real program's window ends the
+// orderly way at SIGTERM and SIGINT: exit status 0, not death by the signal.
 
 #include "fixtures/cli_process.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -49,6 +51,27 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLineTest, testing::Values(
     Case{{"--help"}, "Usage: tembrel "},
     Case{{"-platform", "xcb", "--version"}, "tembrel " TEMBREL_VERSION "\n"},
     Case{{"-style", "fusion", "--help"}, "Usage: tembrel "}));
+
+struct StopCase {
+    const char* name;
+    int signal;
+};
+
+class StopSignalTest : public testing::TestWithParam<StopCase> {};
+
+// As soon as the program catches the signal (first thing it does) the stop is sent: it waits
+// for the window and its event loop, which then close everything and exit 0.
+TEST_P(StopSignalTest, TheWindowEndsTheOrderlyWayWithStatusZero)
+{
+    CliProcess program({"-platform", "offscreen"}, {}, TEMBREL_PROGRAM);
+    ASSERT_TRUE(WaitUntil([&] { return program.Catches(GetParam().signal); })) << program.Stderr();
+    program.Signal(GetParam().signal);
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         testing::Values(StopCase{"SIGTERM", SIGTERM}, StopCase{"SIGINT", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tembrel::test
