@@ -94,9 +94,13 @@ Counting and recording
                         dropped_display=N dropped_oversize=N dropped_kernel=N
                         captured=N dropped_capture=N"; with S, also every S seconds.
                         shown counts what reached the display, the messages that
-                        the rules hide included; received + sent = shown +
-                        dropped_display + dropped_oversize, and a sender of N
-                        datagrams sees N = dropped_kernel + received
+                        the rules hide included; dropped_display what the display
+                        skipped by design (not lost: the window's "未显示");
+                        dropped_oversize, dropped_kernel and dropped_capture
+                        what was really lost (the window's "丢失");
+                        received + sent = shown + dropped_display +
+                        dropped_oversize, and a sender of N datagrams sees
+                        N = dropped_kernel + received
   --capture FILE        record every message received or sent to FILE in pcapng
                         (Wireshark, tshark), with µs arrival times
   --log FILE            record every message to FILE as text, one CRLF line each,
