@@ -1,5 +1,7 @@
 #include "ui/port/save_file_dialog.h"
 
+#include "ui/controls/file_dialog_language.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ std::optional<SaveFileChoice> AskSaveFileName(QWidget* parent, std::span<const S
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ListInProgramLanguage(dialog);
     QStringList filters;
     for (const SaveFileKind& kind : kinds)
         filters << kind.nameFilter;

@@ -8,6 +8,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "res/toolbar_builder.h"
+#include "ui/controls/file_dialog_language.h"
 #include "ui/controls/icon_menu.h"
 #include "ui/controls/message_box.h"
 #include "ui/port/child_frame.h"
@@ -267,6 +268,7 @@ void CMainFrame::OpenPortFile()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ListInProgramLanguage(dialog);
     dialog.setNameFilter(QStringLiteral("data 文件 (*.txt)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -17,9 +17,10 @@ namespace tembrel {
 
 class CMainFrame;
 
-// Installs Qt's own translations into Simplified Chinese (standard buttons such as "确定", the
-// file dialogs, the edit menus, the port windows' system menu), so that the whole program
-// speaks one language. False when they are not installed: Qt's texts then stay English.
+// Makes Simplified Chinese (China) the default locale and installs Qt's own translations into
+// it (standard buttons such as "确定", the file dialogs, the edit menus, the port windows'
+// system menu), so that the whole program speaks one language. False when the translations
+// are not installed: Qt's texts then stay English.
 bool LoadQtTranslations();
 
 class CTembrelApp : public QObject, public CCommandTarget {
