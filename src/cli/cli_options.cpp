@@ -83,7 +83,9 @@ Text encoding
                         iconv names it (iconv -l), e.g. UTF-8, GB18030, GBK
 
 Ending
-  -c, --count N         end after N counted messages (messages with a payload)
+  -c, --count N         end once N messages have been received or sent (as --stats
+                        counts them, empty ones too), the display has taken them
+                        in, and with --capture or --log they are in the file
   -s, --seconds S       end after S seconds (a decimal number)
   Ctrl+C (SIGINT) or SIGTERM ends at once, the orderly way. So does the reader
   of stdout going away (the end of "| head").
@@ -102,10 +104,13 @@ Counting and recording
                         dropped_oversize, and a sender of N datagrams sees
                         N = dropped_kernel + received
   --capture FILE        record every message received or sent to FILE in pcapng
-                        (Wireshark, tshark), with µs arrival times
+                        (Wireshark, tshark), with µs arrival times; the file names
+                        the port ("udp:0.0.0.0:5000") and ends with its counts
   --log FILE            record every message to FILE as text, one CRLF line each,
                         in the display's format with the time in milliseconds
-                        (one of --capture and --log)
+                        (one of --capture and --log). A recording that loses a
+                        message (a full disk, a disk too slow) says so on stderr
+                        once, and the run ends with status 1
 
 Output
   default               one message per line (line breaks as LF), converted to
@@ -116,7 +121,8 @@ Output
 Exit status
   0  the port ended as asked (count, seconds, signal, end of stdin, reader gone)
   1  the port could not open (e.g. port in use, no such device) or failed while
-     running, or stdout could not be written (its message goes to stderr)
+     running, stdout could not be written, or the recording lost messages (its
+     message goes to stderr)
   2  bad usage: an unknown option, a bad value, a host name that does not resolve,
      a text that cannot be converted to GBK
 )";

@@ -61,6 +61,7 @@ void InstallStopSignals()
 {
     g_stopSignals = tembrel::InstallStopSignals();
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 ConsoleWindow::ConsoleWindow(int outputFd, bool raw, const std::string& encoding)
@@ -116,6 +117,14 @@ void ConsoleWindow::ShowMessage(int stringId, int osError)
     WriteError(text + '\n');
     std::lock_guard guard(lock_);
     openFailed_ = openFailed_ || IsFatal(stringId);
+}
+
+void ConsoleWindow::RecordingLosing(int writeError)
+{
+    if (recordingLost_.exchange(true))
+        return;
+    WriteError(std::string("tembrel-cli: the recording loses messages from here on (") +
+               (writeError != 0 ? std::strerror(writeError) : "the disk does not keep up") + ")\n");
 }
 
 void ConsoleWindow::SetTimer(std::chrono::milliseconds interval)
@@ -205,7 +214,14 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     // A line's step is done when the worker has sent it: on its own thread, so while one is
     // outstanding the loop looks again this often.
     constexpr auto StepCheck = std::chrono::milliseconds(1);
-    long counted = 0;
+    // Once the count has arrived, the port ends when the display has taken those messages in
+    // (shown, or passed over by its pace); its recording has them all once it has ended.
+    bool countArrived = false;
+    const auto countTakenIn = [&] {
+        const PortCounts c = engine.Counters().Read();
+        return c.shown + c.droppedDisplay + c.droppedOversize >= static_cast<std::uint64_t>(*limits.count);
+    };
+    constexpr auto TakenInCheck = std::chrono::milliseconds(5);
     bool closing = false;
     bool lineLost = false; // a vanished serial device ended the run
     const auto close = [&] {
@@ -237,6 +253,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         Clock::time_point due = std::min(timerInterval_ ? std::min(endAt, timerDue_) : endAt, statsDue);
         if (!waitingLines_.empty() && !closing)
             due = std::min(due, now + StepCheck);
+        if (countArrived && !closing) // for at most the few records the display still holds
+            due = std::min(due, now + TakenInCheck);
         // To the nanosecond: a wait rounded up to whole milliseconds overshoots a 1 ms timer
         // by up to a whole interval, which the stall rule below then counts as a lost tick.
         timespec timeout{};
@@ -288,9 +306,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             appended_.notify_all();
         }
         for (const int message : messages) {
-            if (message == UM_RECORD_ARRIVED) {
-                if (limits.count && ++counted >= *limits.count)
-                    close();
+            if (message == UM_ARRIVALS_COUNTED) {
+                countArrived = true;
             } else if (message == UM_SEND_NEXT) {
                 engine.SendStep();
             } else if (message == UM_LINE_LOST) {
@@ -323,6 +340,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             stdinEnded = false;
             endAt = std::min(endAt, Clock::now() + EndOfInputGrace);
         }
+
+        if (countArrived && !closing && countTakenIn())
+            close();
 
         const auto after = Clock::now();
         if (timerInterval_ && after >= timerDue_) {

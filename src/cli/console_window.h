@@ -8,6 +8,7 @@
 #include "engine/port_settings.h"
 #include "engine/port_window.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,7 +23,7 @@ class PortEngine;
 namespace tembrel::cli {
 
 struct RunLimits {
-    std::optional<long> count;                     // counted messages
+    std::optional<long> count;                     // messages received or sent (WatchArrivals)
     std::optional<std::chrono::nanoseconds> duration;
     bool linesFromStdin = false;                   // one send per stdin line
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
@@ -52,6 +53,12 @@ public:
     void ShowMessage(int stringId, int osError) override;
     void SetTimer(std::chrono::milliseconds interval) override;
     void KillTimer() override;
+    // Tells the loss on stderr.
+    void RecordingLosing(int writeError) override;
+
+    // Whether the recording has lost messages; read once the engine is gone, all of the
+    // recording written.
+    bool RecordingLost() const { return recordingLost_.load(); }
 
 private:
     struct Append {
@@ -80,6 +87,7 @@ private:
     std::deque<int> messages_;
     std::deque<Append*> appends_;
     bool openFailed_ = false;
+    std::atomic<bool> recordingLost_{false};
 
     std::optional<std::chrono::milliseconds> timerInterval_;
     std::chrono::steady_clock::time_point timerDue_;
@@ -88,6 +96,8 @@ private:
 // SIGINT and SIGTERM end Run() at once, the orderly way, also when they come before it
 // runs. Call first thing: it also unblocks them, should the parent have left them blocked.
 // SIGPIPE is ignored: a reader that leaves shows as a failed write, which ends the run.
+// SIGXFSZ is ignored: a recording beyond the file size limit shows as a failed write, which
+// the recording tells.
 void InstallStopSignals();
 
 } // namespace tembrel::cli

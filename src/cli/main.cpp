@@ -43,6 +43,10 @@ int RunPort(const tembrel::cli::CliOptions& options)
         PortEngine engine(options.kind, window, localAddress);
         counters = engine.SharedCounters();
         engine.SetDisplaySettings(options.display);
+        // Copied before the start, so that a recording names the port by them.
+        engine.ApplySettings(false, options.port, options.line);
+        if (options.count)
+            engine.WatchArrivals(static_cast<std::uint64_t>(*options.count));
         if (options.recording) {
             try {
                 engine.StartCapture(options.recording->path, options.recording->format);
@@ -58,7 +62,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
     } // the port's threads have ended and its recording is written
     if (options.stats)
         cli::WriteStats(counters->Read());
-    return end == cli::RunEnd::Done ? cli::ExitOk : cli::ExitPortFailed;
+    return end == cli::RunEnd::Done && !window.RecordingLost() ? cli::ExitOk : cli::ExitPortFailed;
 }
 
 // A standard stream that was closed keeps its number taken, so that no pipe or socket of ours

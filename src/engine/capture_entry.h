@@ -1,9 +1,13 @@
 #pragma once
-// One message as a capture keeps it: when it arrived or left, its direction, the addresses
-// of a datagram, and its bytes (at most MaxPayload of them; `originalLength` says how long
-// the message really was).
+// One message as a ring keeps it (a recording's, or the show-all display's): the message's
+// header as the worker had it, its bytes, and what only a recording needs (direction,
+// destination, how long the message really was). The only place a MessageRecord turns into
+// an entry and back.
+
+#include "engine/message_record.h"
 
 #include <cstdint>
+#include <cstring>
 #include <netinet/in.h>
 #include <span>
 
@@ -12,13 +16,32 @@ namespace tembrel {
 enum class CaptureDirection : std::uint8_t { Inbound = 1, Outbound = 2 };
 
 struct CaptureEntry {
-    std::int64_t micros = 0;    // µs since the epoch
-    sockaddr_in source{};       // datagrams only; zero for serial lines
-    sockaddr_in destination{};
+    // In a recording, `message.sender` is where the message came from (for a sent datagram:
+    // this machine); zero for serial lines.
+    MessageHeader message;
+    const std::uint8_t* bytes = nullptr; // message.length of them
+    sockaddr_in destination{};           // datagrams only
     CaptureDirection direction = CaptureDirection::Inbound;
-    std::uint8_t recordType = 0; // the MessageRecord type, for the direction marks of the text log
-    std::uint32_t originalLength = 0;
-    std::span<const std::uint8_t> payload;
+    std::uint32_t originalLength = 0; // at least message.length
+
+    std::span<const std::uint8_t> Payload() const { return {bytes, message.length}; }
+
+    // An entry of `record`, whose bytes it points at.
+    static CaptureEntry Of(const MessageRecord& record)
+    {
+        CaptureEntry entry;
+        entry.message = record;
+        entry.bytes = record.payload.data();
+        entry.originalLength = record.length;
+        return entry;
+    }
+
+    void CopyTo(MessageRecord& record) const
+    {
+        static_cast<MessageHeader&>(record) = message;
+        if (message.length != 0)
+            std::memcpy(record.payload.data(), bytes, message.length);
+    }
 };
 
 } // namespace tembrel

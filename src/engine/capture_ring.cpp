@@ -14,12 +14,9 @@ namespace tembrel {
 struct CaptureRing::Header {
     std::uint32_t size; // of the whole entry, a multiple of Alignment
     std::uint32_t originalLength;
-    std::int64_t micros;
-    sockaddr_in source;
+    MessageHeader message; // message.length bytes follow the header
     sockaddr_in destination;
-    std::uint16_t payloadLength;
     CaptureDirection direction;
-    std::uint8_t recordType;
 };
 
 namespace {
@@ -61,7 +58,7 @@ void CaptureRing::Release(std::uint64_t from, std::uint64_t to)
 
 bool CaptureRing::Put(const CaptureEntry& entry)
 {
-    const std::size_t need = Aligned(sizeof(Header) + entry.payload.size());
+    const std::size_t need = Aligned(sizeof(Header) + entry.message.length);
     const std::uint64_t head = head_.load(std::memory_order_relaxed);
     const std::uint64_t free = size_ - (head - tail_.load(std::memory_order_acquire));
     const std::size_t at = head & mask_;
@@ -76,16 +73,13 @@ bool CaptureRing::Put(const CaptureEntry& entry)
     Header header{};
     header.size = static_cast<std::uint32_t>(need);
     header.originalLength = entry.originalLength;
-    header.micros = entry.micros;
-    header.source = entry.source;
+    header.message = entry.message;
     header.destination = entry.destination;
-    header.payloadLength = static_cast<std::uint16_t>(entry.payload.size());
     header.direction = entry.direction;
-    header.recordType = entry.recordType;
     std::uint8_t* out = &buffer_[(head + skip) & mask_];
     std::memcpy(out, &header, sizeof header);
-    if (!entry.payload.empty())
-        std::memcpy(out + sizeof header, entry.payload.data(), entry.payload.size());
+    if (entry.message.length != 0)
+        std::memcpy(out + sizeof header, entry.bytes, entry.message.length);
     head_.store(head + skip + need, std::memory_order_release);
     return true;
 }
@@ -105,13 +99,11 @@ std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& e
         }
         std::memcpy(&header, &buffer_[at], sizeof header);
         CaptureEntry entry;
-        entry.micros = header.micros;
-        entry.source = header.source;
+        entry.message = header.message;
+        entry.bytes = &buffer_[at + sizeof header];
         entry.destination = header.destination;
         entry.direction = header.direction;
-        entry.recordType = header.recordType;
         entry.originalLength = header.originalLength;
-        entry.payload = {&buffer_[at + sizeof header], header.payloadLength};
         each(entry);
         tail += header.size;
         ++count;

@@ -84,7 +84,6 @@ void AppendPayload(std::string& text, const MessageRecord& record, TextFormat fo
     }
 }
 
-// After a sent message the line did not take completely: how many bytes did not go out.
 void AppendUnwrittenNotice(std::string& text, std::uint16_t unwritten)
 {
     static const std::string notice = ToDisplayCodePage(LoadResourceString(ids::IDS_SENT_INCOMPLETE));
@@ -95,6 +94,15 @@ void AppendUnwrittenNotice(std::string& text, std::uint16_t unwritten)
         text += std::to_string(unwritten);
         text += notice.substr(at + Count.size());
     }
+}
+
+// The message's bytes in `format`, and after a sent message the line did not take
+// completely, how many bytes did not go out.
+void AppendMessage(std::string& text, const MessageRecord& record, TextFormat format)
+{
+    AppendPayload(text, record, format);
+    if (record.Is(RecordType::Sent) && record.unwritten != 0)
+        AppendUnwrittenNotice(text, record.unwritten);
 }
 
 } // namespace
@@ -152,9 +160,7 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
         else
             AppendTime(out.text, now);
     }
-    AppendPayload(out.text, record, settings.format);
-    if (sent && record.unwritten != 0)
-        AppendUnwrittenNotice(out.text, record.unwritten);
+    AppendMessage(out.text, record, settings.format);
     out.target = (sent && flags.separateSent) ? DisplayTarget::Separated : DisplayTarget::View;
     return out;
 }
@@ -167,7 +173,7 @@ std::string FormatLogLine(const MessageRecord& record, const DisplaySettings& se
     if (settings.showSender)
         AppendSender(line, record.sender);
     AppendTimeWithMilliseconds(line, record.arrivalMicros);
-    AppendPayload(line, record, settings.format);
+    AppendMessage(line, record, settings.format);
     line += "\r\n";
     return line;
 }

@@ -52,8 +52,9 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
                                                  const std::tm& now);
 
 // One line of a text log: `record` in the display's format (payload format, sender, serial
-// direction marks) with its arrival time to the millisecond, whatever the pause and the
-// filter rules say, ending in CRLF. A serial piece is a line of its own.
+// direction marks, the notice of bytes a line did not take) with its arrival time to the
+// millisecond, whatever the pause and the filter rules say, ending in CRLF. A serial piece is
+// a line of its own.
 std::string FormatLogLine(const MessageRecord& record, const DisplaySettings& settings, PortKind kind);
 
 } // namespace tembrel

@@ -27,10 +27,12 @@ inline sockaddr_in EmptySender()
     return address;
 }
 
-struct MessageRecord {
+// Everything of a message but its bytes. It travels whole wherever the message goes (the
+// display queue, the show-all buffer, a recording), so that what one stage learns of a message
+// reaches every other.
+struct MessageHeader {
     std::uint8_t type = 0;
-    std::uint16_t length = 0; // bytes of payload in use, 0..MaxPayload
-    std::array<std::uint8_t, MaxPayload> payload{};
+    std::uint16_t length = 0;           // bytes of payload in use, 0..MaxPayload
     sockaddr_in sender = EmptySender(); // port and address in network byte order
     std::int64_t arrivalMicros = 0;     // when it arrived or left, µs since the epoch
     // Sent records: bytes at the end of the message that the line did not take (the payload
@@ -39,6 +41,10 @@ struct MessageRecord {
 
     bool Is(RecordType t) const { return type == static_cast<std::uint8_t>(t); }
     void SetType(RecordType t) { type = static_cast<std::uint8_t>(t); }
+};
+
+struct MessageRecord : MessageHeader {
+    std::array<std::uint8_t, MaxPayload> payload{};
 };
 
 } // namespace tembrel

@@ -3,16 +3,26 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace tembrel {
 namespace {
 
 constexpr std::uint32_t SectionHeaderBlock = 0x0A0D0D0A;
 constexpr std::uint32_t InterfaceDescriptionBlock = 1;
+constexpr std::uint32_t InterfaceStatisticsBlock = 5;
 constexpr std::uint32_t EnhancedPacketBlock = 6;
 constexpr std::uint32_t ByteOrderMagic = 0x1A2B3C4D;
 constexpr std::uint16_t OptionEnd = 0;
+constexpr std::uint16_t OptionShbUserApplication = 4;
+constexpr std::uint16_t OptionIfName = 2;
+constexpr std::uint16_t OptionIfTimeResolution = 9;
+constexpr std::uint8_t MicrosecondResolution = 6; // 10^-6 s
 constexpr std::uint16_t OptionEpbFlags = 2;
+constexpr std::uint16_t OptionIsbIfReceived = 4;
+constexpr std::uint16_t OptionIsbIfDropped = 5;
+constexpr std::uint16_t OptionIsbOsDropped = 7;
+constexpr std::string_view Application = "tembrel " TEMBREL_VERSION;
 constexpr std::uint32_t SnapLength = 65535;
 constexpr std::size_t Ipv4HeaderLength = 20;
 constexpr std::size_t UdpHeaderLength = 8;
@@ -30,6 +40,39 @@ void Put(std::string& out, T value)
 void PadTo32Bits(std::string& out)
 {
     out.append((4 - out.size() % 4) % 4, '\0');
+}
+
+void PutOption(std::string& out, std::uint16_t code, const void* value, std::size_t length)
+{
+    Put(out, code);
+    Put(out, static_cast<std::uint16_t>(length));
+    out.append(static_cast<const char*>(value), length);
+    PadTo32Bits(out);
+}
+
+void PutTextOption(std::string& out, std::uint16_t code, std::string_view text)
+{
+    if (!text.empty()) // an empty text is no option
+        PutOption(out, code, text.data(), text.size());
+}
+
+template <class T>
+void PutNumberOption(std::string& out, std::uint16_t code, T value)
+{
+    PutOption(out, code, &value, sizeof value);
+}
+
+void PutEndOfOptions(std::string& out)
+{
+    Put(out, OptionEnd);
+    Put(out, std::uint16_t{0});
+}
+
+void PutTimeStamp(std::string& out, std::int64_t micros)
+{
+    const auto stamp = static_cast<std::uint64_t>(micros);
+    Put(out, static_cast<std::uint32_t>(stamp >> 32));
+    Put(out, static_cast<std::uint32_t>(stamp));
 }
 
 // Writes the block's total length at `start` and at the end.
@@ -63,10 +106,10 @@ std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> Headers(const Captu
     put16(4, identification);
     h[8] = DefaultTtl;
     h[9] = ProtocolUdp;
-    std::memcpy(&h[12], &entry.source.sin_addr, 4);
+    std::memcpy(&h[12], &entry.message.sender.sin_addr, 4);
     std::memcpy(&h[16], &entry.destination.sin_addr, 4);
     put16(10, Ipv4HeaderChecksum(h.data(), Ipv4HeaderLength));
-    std::memcpy(&h[20], &entry.source.sin_port, 2);
+    std::memcpy(&h[20], &entry.message.sender.sin_port, 2);
     std::memcpy(&h[22], &entry.destination.sin_port, 2);
     put16(24, udpLength); // checksum 0: none, as IPv4 allows
     return h;
@@ -85,7 +128,7 @@ std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length)
     return static_cast<std::uint16_t>(~sum);
 }
 
-std::string PcapngFileHeader(std::uint16_t linkType)
+std::string PcapngFileHeader(const PcapngInterface& interface)
 {
     std::string out;
     std::size_t start = OpenBlock(out, SectionHeaderBlock);
@@ -93,12 +136,31 @@ std::string PcapngFileHeader(std::uint16_t linkType)
     Put(out, std::uint16_t{1}); // version 1.0
     Put(out, std::uint16_t{0});
     Put(out, std::int64_t{-1}); // section length not known
+    PutTextOption(out, OptionShbUserApplication, Application);
+    PutEndOfOptions(out);
     CloseBlock(out, start);
 
     start = OpenBlock(out, InterfaceDescriptionBlock);
-    Put(out, linkType);
+    Put(out, interface.linkType);
     Put(out, std::uint16_t{0});
-    Put(out, SnapLength); // no if_tsresol: µs time stamps
+    Put(out, SnapLength);
+    PutTextOption(out, OptionIfName, interface.name);
+    PutNumberOption(out, OptionIfTimeResolution, MicrosecondResolution);
+    PutEndOfOptions(out);
+    CloseBlock(out, start);
+    return out;
+}
+
+std::string PcapngStatisticsBlock(const PcapngStatistics& statistics)
+{
+    std::string out;
+    const std::size_t start = OpenBlock(out, InterfaceStatisticsBlock);
+    Put(out, std::uint32_t{0}); // the one interface
+    PutTimeStamp(out, statistics.micros);
+    PutNumberOption(out, OptionIsbIfReceived, statistics.received);
+    PutNumberOption(out, OptionIsbIfDropped, statistics.kernelDropped);
+    PutNumberOption(out, OptionIsbOsDropped, statistics.recordingDropped);
+    PutEndOfOptions(out);
     CloseBlock(out, start);
     return out;
 }
@@ -108,24 +170,20 @@ void AppendPcapngPacket(std::string& out, const CaptureEntry& entry, std::uint16
 {
     const bool ipv4 = linkType == LinkTypeIpv4;
     const std::size_t headerLength = ipv4 ? Ipv4HeaderLength + UdpHeaderLength : 0;
-    const auto stamp = static_cast<std::uint64_t>(entry.micros);
     const std::size_t start = OpenBlock(out, EnhancedPacketBlock);
     Put(out, std::uint32_t{0}); // the one interface
-    Put(out, static_cast<std::uint32_t>(stamp >> 32));
-    Put(out, static_cast<std::uint32_t>(stamp));
-    Put(out, static_cast<std::uint32_t>(headerLength + entry.payload.size()));
+    PutTimeStamp(out, entry.message.arrivalMicros);
+    Put(out, static_cast<std::uint32_t>(headerLength + entry.message.length));
     Put(out, static_cast<std::uint32_t>(headerLength + entry.originalLength));
     if (ipv4) {
         const auto headers = Headers(entry, ipIdentification++);
         out.append(reinterpret_cast<const char*>(headers.data()), headers.size());
     }
-    out.append(reinterpret_cast<const char*>(entry.payload.data()), entry.payload.size());
+    out.append(reinterpret_cast<const char*>(entry.bytes), entry.message.length);
     PadTo32Bits(out);
-    Put(out, OptionEpbFlags);
-    Put(out, std::uint16_t{4});
-    Put(out, static_cast<std::uint32_t>(entry.direction)); // bits 0-1: 1 inbound, 2 outbound
-    Put(out, OptionEnd);
-    Put(out, std::uint16_t{0});
+    // bits 0-1: 1 inbound, 2 outbound
+    PutNumberOption(out, OptionEpbFlags, static_cast<std::uint32_t>(entry.direction));
+    PutEndOfOptions(out);
     CloseBlock(out, start);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The blocks of a pcapng file as Wireshark and tshark read them: a section header and one
-// interface at the start, then one enhanced packet block per message, µs time stamps and the
-// direction in the packet's flags. Datagrams are written as raw IPv4 packets whose IPv4 and
-// UDP headers are built from the real addresses and ports; serial messages as they are.
+// The blocks of a pcapng file as Wireshark writes them: a section header naming this program
+// and one interface naming the port at the start, then one enhanced packet block per message
+// (µs time stamps, the direction in the packet's flags), and the interface's statistics at
+// the end. Datagrams are written as raw IPv4 packets whose IPv4 and UDP headers are built from
+// the real addresses and ports; serial messages as they are.
 
 #include "engine/capture_entry.h"
 
@@ -14,13 +15,31 @@ namespace tembrel {
 inline constexpr std::uint16_t LinkTypeIpv4 = 228;  // raw IPv4
 inline constexpr std::uint16_t LinkTypeUser0 = 147; // raw bytes (serial lines)
 
-// The section header block and the interface description block of `linkType`.
-std::string PcapngFileHeader(std::uint16_t linkType);
+// The one interface of a file: its link type and its name ("udp:0.0.0.0:5000").
+struct PcapngInterface {
+    std::uint16_t linkType = LinkTypeIpv4;
+    std::string name;
+};
+
+// What the interface statistics block at the end of a file says.
+struct PcapngStatistics {
+    std::int64_t micros = 0;            // when the recording ended, µs since the epoch
+    std::uint64_t received = 0;         // isb_ifrecv: messages the port received or sent meanwhile
+    std::uint64_t kernelDropped = 0;    // isb_ifdrop: lost before the port could take them
+    std::uint64_t recordingDropped = 0; // isb_osdrop: taken, but not in the file
+};
+
+// The section header block (its application "tembrel <version>") and the description block
+// of `interface`.
+std::string PcapngFileHeader(const PcapngInterface& interface);
 
 // Appends the enhanced packet block of `entry` to `out`. For LinkTypeIpv4 `ipIdentification`
 // numbers the synthesized packets and is advanced.
 void AppendPcapngPacket(std::string& out, const CaptureEntry& entry, std::uint16_t linkType,
                         std::uint16_t& ipIdentification);
+
+// The interface statistics block of the file's interface.
+std::string PcapngStatisticsBlock(const PcapngStatistics& statistics);
 
 // The IPv4 header checksum of `header` (its checksum field taken as 0).
 std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length);

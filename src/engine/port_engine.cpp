@@ -5,7 +5,6 @@
 #include "engine/workers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -71,6 +70,8 @@ void PortEngine::ApplySettings(bool start, const PortSettings& settings, const S
         BuildStoredMessages(settings);
 
     if (!start) {
+        if (!worker_.joinable())
+            return; // the worker takes them when it starts
         restartRequested.store(1);
         WakeWorker();
         return;
@@ -202,7 +203,9 @@ void PortEngine::StartCapture(const std::string& path, CaptureFormat format)
     CaptureOptions options;
     options.format = format;
     options.portKind = portKind;
+    options.interface = KindRow(portKind).recordedAs(Settings());
     options.display = GetDisplaySettings();
+    options.firstLoss = [&window = window_](int writeError) { window.RecordingLosing(writeError); };
     // Whichever thread lets go of the writer last, the closer's thread destroys it.
     std::shared_ptr<CaptureWriter> writer(new CaptureWriter(path, options, counters_), [this](CaptureWriter* ended) {
         try {
@@ -254,17 +257,19 @@ void PortEngine::CaptureLink::Record(const MessageRecord& record, CaptureDirecti
                                      const sockaddr_in& source, const sockaddr_in& destination,
                                      std::uint32_t originalLength)
 {
+    if (const std::uint64_t watched = engine_.arrivalsWatched_.load(std::memory_order_relaxed); watched != 0) {
+        const PortCounts counts = engine_.counters_->Read();
+        if (counts.received + counts.sent >= watched && engine_.arrivalsWatched_.exchange(0) != 0)
+            engine_.window_.PostMessage(UM_ARRIVALS_COUNTED);
+    }
     CaptureWriter* writer = Current();
     if (writer == nullptr)
         return;
-    CaptureEntry entry;
-    entry.micros = record.arrivalMicros;
-    entry.source = source;
+    CaptureEntry entry = CaptureEntry::Of(record);
+    entry.message.sender = source;
     entry.destination = destination;
     entry.direction = direction;
-    entry.recordType = record.type;
     entry.originalLength = std::max<std::uint32_t>(originalLength, record.length);
-    entry.payload = {record.payload.data(), record.length};
     writer->Put(entry);
 }
 
@@ -272,21 +277,10 @@ void PortEngine::ToDisplay(const MessageRecord& record)
 {
     CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
     const bool queued = backlog != nullptr && showAll_.load(std::memory_order_relaxed)
-                            ? backlog->Put(EntryOf(record))
+                            ? backlog->Put(CaptureEntry::Of(record))
                             : displayQueue.Push(record);
     if (!queued)
         PortCounters::Add(counters_->droppedDisplay);
-}
-
-CaptureEntry PortEngine::EntryOf(const MessageRecord& record)
-{
-    CaptureEntry entry;
-    entry.micros = record.arrivalMicros;
-    entry.source = record.sender;
-    entry.recordType = record.type;
-    entry.originalLength = record.length;
-    entry.payload = {record.payload.data(), record.length};
-    return entry;
 }
 
 FormatFlags PortEngine::CurrentFormatFlags() const
@@ -352,12 +346,7 @@ void PortEngine::ShowWaiting()
         show(record);
     if (CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire)) {
         const auto showEntry = [&](const CaptureEntry& entry) {
-            record.type = entry.recordType;
-            record.length = static_cast<std::uint16_t>(entry.payload.size());
-            if (!entry.payload.empty())
-                std::memcpy(record.payload.data(), entry.payload.data(), entry.payload.size());
-            record.sender = entry.source;
-            record.arrivalMicros = entry.micros;
+            entry.CopyTo(record);
             show(record);
         };
         // A few entries at a time, until the batch is as large as the window takes at once.

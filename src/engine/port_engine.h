@@ -64,7 +64,8 @@ public:
 
     // Copies the settings the threads need (`line` is read for serial kinds only). With
     // `start` true, once, starts the worker and the display pump; otherwise asks the running
-    // worker to re-read them. A running cycle keeps its interval.
+    // worker to re-read them (before the start: only copies them, for a recording that starts
+    // with the port). A running cycle keeps its interval.
     void ApplySettings(bool start, const PortSettings& settings, const SerialLineSettings& line);
 
     // Commands of the view.
@@ -125,7 +126,9 @@ public:
 
     // User-interface thread: records every message the port receives or sends from now on
     // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
-    // the display settings of this moment. Throws CaptureFileError.
+    // the display settings of this moment, the pcapng file names the port by its settings
+    // (its kind row's recordedAs). The recording's first lost message is told to the window
+    // (PortWindow::RecordingLosing). Throws CaptureFileError.
     void StartCapture(const std::string& path, CaptureFormat format);
     // Ends the recording without waiting for the disk: the file is complete once the worker
     // has let go of it (at its next message, within a second or so on a quiet receive or
@@ -137,19 +140,25 @@ public:
     // nothing records.
     int CaptureWriteError() const;
 
+    // User-interface thread, before the port starts: posts UM_ARRIVALS_COUNTED once, when
+    // `count` messages have been received or sent (as counted in received + sent).
+    void WatchArrivals(std::uint64_t count) { arrivalsWatched_.store(count); }
+
     // Worker thread: the recording that runs, if any (one atomic load when nothing changed).
     class CaptureLink {
     public:
-        explicit CaptureLink(const PortEngine& engine) : engine_(engine) {}
+        explicit CaptureLink(PortEngine& engine) : engine_(engine) {}
         // The recording that runs now; lets go of one that has ended.
         CaptureWriter* Current();
-        // Records `record` when a recording runs. `originalLength`: how long the message
-        // really was, when longer than the record holds.
+        // Every message the port received or sent, once counted, comes here: recorded when a
+        // recording runs, and told to a watch of arrivals. `source`: where it came from as the
+        // recording shows it (a sent datagram: this machine). `originalLength`: how long the
+        // message really was, when longer than the record holds.
         void Record(const MessageRecord& record, CaptureDirection direction, const sockaddr_in& source = {},
                     const sockaddr_in& destination = {}, std::uint32_t originalLength = 0);
 
     private:
-        const PortEngine& engine_;
+        PortEngine& engine_;
         unsigned seen_ = ~0u;
         std::shared_ptr<CaptureWriter> writer_;
     };
@@ -175,7 +184,6 @@ private:
     void Trigger(); // one send: wake a worker that sends when woken, or post UM_SEND_NEXT
     void WakeWorker(); // a flag changed that the worker must see at once
     void JoinThreads();
-    static CaptureEntry EntryOf(const MessageRecord& record);
     FormatFlags CurrentFormatFlags() const;
     // Formats a record; nothing when the pause, a rule or its message's fate keeps it off the
     // display.
@@ -204,6 +212,7 @@ private:
     mutable std::mutex captureLock_;
     std::shared_ptr<CaptureWriter> capture_;
     std::atomic<unsigned> captureVersion_{0};
+    std::atomic<std::uint64_t> arrivalsWatched_{0}; // 0: nobody watches
 
     std::thread worker_;
     std::thread pump_;

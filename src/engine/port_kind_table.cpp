@@ -1,5 +1,6 @@
 #include "engine/port_kind_table.h"
 
+#include "engine/capture_interface.h"
 #include "engine/workers.h"
 
 #include <array>
@@ -9,11 +10,12 @@ namespace tembrel {
 namespace {
 
 constexpr std::array<PortKindRow, 4> Rows{{
-    // kind, CLI name, worker, send path, receives, stream, serial line, names senders
-    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false, true},
-    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false, false},
-    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true, false},
-    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true, false},
+    // kind, CLI name, worker, send path, receives, stream, serial line, names senders, recorded as
+    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false, true, UdpListenerInterface},
+    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false, false,
+     UdpDestinationInterface},
+    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true, false, SerialDeviceInterface},
+    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true, false, SerialDeviceInterface},
 }};
 
 } // namespace

@@ -3,6 +3,7 @@
 // engine's features it has. A new kind is a new row (and its worker); the engine, the window
 // and the CLI ask this table instead of naming kinds.
 
+#include "engine/pcapng_format.h"
 #include "engine/port_settings.h"
 
 #include <iterator>
@@ -12,6 +13,7 @@
 namespace tembrel {
 
 class PortEngine;
+struct WorkerSettings;
 
 // How a send step reaches the worker.
 enum class SendPath {
@@ -33,6 +35,9 @@ struct PortKindRow {
     bool serialLine;
     // Its messages come from more than one peer, so the sender's address is worth showing.
     bool namesSenders;
+    // How a recording of a port with these settings names it and writes its messages (see
+    // capture_interface.h).
+    PcapngInterface (*recordedAs)(const WorkerSettings&);
 };
 
 // Every kind, in the order the user is offered them.

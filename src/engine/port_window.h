@@ -48,6 +48,12 @@ public:
     // has answered. Only for failures that end the port: the worker is held meanwhile.
     virtual void ShowMessage(int stringId, int osError) = 0;
 
+    // The port's worker or its recording's writer thread: the running recording has just
+    // lost its first message, because a write failed (`writeError`, an errno value) or the
+    // disk did not keep up (0). Once per recording; must not block. The window may tell the
+    // user here, or show it with the counts.
+    virtual void RecordingLosing(int /*writeError*/) {}
+
     // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer every
     // `interval` (the call may come on a thread of the timer's own) and keeps its phase;
     // after a stall longer than one interval it goes on without a burst of missed ticks.

@@ -11,6 +11,8 @@ inline constexpr int UM_PORT_STOPPED = WM_USER_BASE + 104;   // 1128
 // A serial port's device vanished (PortEngine::lineLostError tells why) / is open again.
 inline constexpr int UM_LINE_LOST = WM_USER_BASE + 110;     // 1134
 inline constexpr int UM_LINE_RESTORED = WM_USER_BASE + 111; // 1135
+// The count of PortEngine::WatchArrivals is reached.
+inline constexpr int UM_ARRIVALS_COUNTED = WM_USER_BASE + 112; // 1136
 inline constexpr int UM_QUICK_SEND = 1327;
 
 } // namespace tembrel

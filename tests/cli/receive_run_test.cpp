@@ -53,21 +53,19 @@ TEST(ReceiveRun, ShowsA1600ByteDatagramWholeAndDropsA1601ByteOne)
     EXPECT_EQ(cli.Stdout(), expected);
 }
 
-TEST(ReceiveRun, CountEndsAfterThatManyMessagesNotCountingEmptyOnes)
+// Every datagram counts, an empty one too; the last one counted is still shown.
+TEST(ReceiveRun, CountEndsAfterThatManyMessagesEmptyOnesIncluded)
 {
     const std::uint16_t port = FreeUdpPort();
-    CliProcess cli(ReceiveArgs(port, {"--count", "2"}));
+    CliProcess cli(ReceiveArgs(port, {"--count", "3"}));
     ASSERT_TRUE(WaitForReceivePort(cli, port)) << cli.Stderr();
 
     UdpSocket sender;
     sender.SendTo("", port);
     sender.SendTo("", port);
     sender.SendTo("\x01", port);
-    // Had the empty datagrams counted, the port would be closed by now and miss the next one.
-    ASSERT_TRUE(cli.WaitForStdout([](const std::string& out) { return out == "\n\n01 "; })) << cli.Stdout();
-    sender.SendTo("\x02", port);
     EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
-    EXPECT_EQ(cli.Stdout(), "\n\n01 \n02 \n");
+    EXPECT_EQ(cli.Stdout(), "\n\n01 \n");
     EXPECT_EQ(cli.Stderr(), "");
 }
 

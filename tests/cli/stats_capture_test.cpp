@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -154,6 +157,70 @@ TEST(StatsLine, SendPortCountsWhatItSentAndTheCaptureRecordsItOutbound)
         EXPECT_EQ(row[1], "6d");
         EXPECT_EQ(std::stoul(row[2], nullptr, 0), 2u);
     }
+}
+
+// --count counts what arrives, not what the display shows: the run ends once that many
+// datagrams have come, every one of them in the file.
+TEST(CountWithCapture, EndsOnceThatManyDatagramsHaveArrivedWithEveryOneInTheFile)
+{
+    ScratchFolder folder;
+    const std::string capture = folder.File("count.pcapng");
+    const std::uint16_t port = FreeUdpPort();
+    constexpr std::size_t Count = 2000;
+    CliProcess cli({"receive", "--port", std::to_string(port), "--count", std::to_string(Count), "--capture", capture,
+                    "--stats=0.02"});
+    ASSERT_TRUE(WaitForReceivePort(cli, port)) << cli.Stderr();
+    UdpSocket sender;
+    // In groups the port has taken in, so that the kernel drops none.
+    constexpr std::size_t Group = 200;
+    for (std::size_t sent = 0; sent < Count;) {
+        for (std::size_t i = 0; i < Group; ++i, ++sent)
+            sender.SendTo(std::string(32, static_cast<char>('a' + sent % 26)), port);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto lines = StatsLines(cli.Stderr());
+            return !cli.Running() || (lines && !lines->empty() && lines->back().at("received") == sent);
+        }, EndLimit)) << cli.Stderr();
+    }
+    ASSERT_EQ(cli.WaitForExit(EndLimit), 0) << cli.Stderr();
+    const auto lines = StatsLines(cli.Stderr());
+    ASSERT_TRUE(lines && !lines->empty()) << cli.Stderr();
+    EXPECT_EQ(lines->back().at("received"), Count);
+    EXPECT_EQ(lines->back().at("captured"), Count);
+    EXPECT_EQ(TsharkFields(capture, {"frame.number"}).size(), Count);
+}
+
+// A recording that reaches the file size limit (as a full disk would stop it) says so once,
+// when it starts losing, keeps a file of whole messages that `captured` counts exactly, and
+// the run ends with status 1.
+TEST(RecordingFailure, AFileThatCannotGrowIsToldOnceCutToWholeMessagesAndFailsTheRun)
+{
+    ScratchFolder folder;
+    const std::string capture = folder.File("limited.pcapng");
+    const std::uint16_t port = FreeUdpPort();
+    CliSetup setup;
+    constexpr rlim_t Limit = 20000;
+    setup.fileSizeLimit = Limit;
+    CliProcess cli({"receive", "--port", std::to_string(port), "--capture", capture, "--stats"}, setup);
+    ASSERT_TRUE(WaitForReceivePort(cli, port)) << cli.Stderr();
+    UdpSocket sender;
+    for (std::size_t i = 0; i < 400; ++i) // about 60 kB of pcapng
+        sender.SendTo(std::string(100, 'f'), port);
+    const std::string told = "tembrel-cli: the recording loses messages from here on (" +
+                             std::string(std::strerror(EFBIG)) + ")\n";
+    ASSERT_TRUE(WaitUntil([&] { return cli.Stderr().find(told) != std::string::npos; }, EndLimit)) << cli.Stderr();
+    sender.SendTo("after", port);
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 1) << cli.Stderr();
+
+    const std::string& err = cli.Stderr();
+    ASSERT_EQ(err.find(told), 0u) << err;
+    const auto lines = StatsLines(err.substr(told.size()));
+    ASSERT_TRUE(lines && lines->size() == 1) << "told once: " << err;
+    const Stats& s = lines->front();
+    EXPECT_GT(s.at("dropped_capture"), 0u);
+    EXPECT_EQ(s.at("captured") + s.at("dropped_capture"), s.at("received"));
+    EXPECT_LE(std::filesystem::file_size(capture), Limit);
+    EXPECT_EQ(TsharkFields(capture, {"frame.number"}).size(), s.at("captured")) << "read to its end, nothing cut short";
 }
 
 TEST(TextLog, OneCrlfLinePerDatagramInTheDisplaysFormatWithMilliseconds)

@@ -15,8 +15,12 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,10 +43,16 @@ std::string Numbered(std::size_t index, std::size_t length)
 CaptureEntry EntryOf(const std::string& bytes, std::int64_t micros)
 {
     CaptureEntry entry;
-    entry.micros = micros;
+    entry.message.arrivalMicros = micros;
+    entry.message.length = static_cast<std::uint16_t>(bytes.size());
     entry.originalLength = static_cast<std::uint32_t>(bytes.size());
-    entry.payload = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    entry.bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
     return entry;
+}
+
+std::string PayloadOf(const CaptureEntry& entry)
+{
+    return {reinterpret_cast<const char*>(entry.bytes), entry.message.length};
 }
 
 // A small ring, and one large enough to give the memory of what was read back to the system.
@@ -56,8 +66,8 @@ TEST_P(CaptureRingSizes, EntriesComeOutWholeAndInOrderAcrossManyWraps)
     std::vector<std::string> got;
     const auto drain = [&] {
         ring.Drain([&](const CaptureEntry& e) {
-            got.emplace_back(reinterpret_cast<const char*>(e.payload.data()), e.payload.size());
-            EXPECT_EQ(e.micros, static_cast<std::int64_t>(got.size() - 1));
+            got.push_back(PayloadOf(e));
+            EXPECT_EQ(e.message.arrivalMicros, static_cast<std::int64_t>(got.size() - 1));
         });
     };
     std::size_t bytesPut = 0;
@@ -96,8 +106,7 @@ TEST_P(CaptureRingSizes, ProducerAndConsumerThreadsPassEveryEntryIntact)
     while (next < Count && std::chrono::steady_clock::now() < deadline) {
         ring.Drain([&](const CaptureEntry& e) {
             const std::string expected = Numbered(next, 24 + next % 200);
-            const std::string_view bytes(reinterpret_cast<const char*>(e.payload.data()), e.payload.size());
-            if (e.micros != static_cast<std::int64_t>(next) || bytes != expected)
+            if (e.message.arrivalMicros != static_cast<std::int64_t>(next) || PayloadOf(e) != expected)
                 ++damaged;
             ++next;
         });
@@ -118,7 +127,7 @@ TEST(CaptureRing, AFullRingRefusesWholeEntriesAndTakesAgainOnceDrained)
         ++taken;
     EXPECT_GT(taken, 0u);
     EXPECT_LT(taken * bytes.size(), ring.Capacity());
-    EXPECT_EQ(ring.Drain([](const CaptureEntry& e) { EXPECT_EQ(e.payload.size(), 100u); }), taken);
+    EXPECT_EQ(ring.Drain([](const CaptureEntry& e) { EXPECT_EQ(e.message.length, 100u); }), taken);
     EXPECT_TRUE(ring.Put(EntryOf(bytes, 0)));
 }
 
@@ -131,26 +140,83 @@ TEST(Pcapng, Ipv4HeaderChecksumOfAKnownHeader)
 }
 
 // A writer whose ring is far too small for what one burst puts in: what does not fit is
-// counted, never lost without a trace, and the file holds exactly what was counted.
+// counted, never lost without a trace, told once, and the file holds exactly what was
+// counted. Its closing statistics say what it took, lost, and what the kernel lost meanwhile.
 TEST(CaptureWriterLoss, WhatTheRingCannotTakeIsCountedAndTheFileHoldsTheRest)
 {
     test::ScratchFolder folder;
     const std::string path = folder.File("small.pcapng");
     auto counters = std::make_shared<PortCounters>();
+    PortCounters::Add(counters->droppedKernel, 5); // before the recording: not its own
     constexpr std::uint64_t Put = 2000;
+    std::vector<int> told;
     {
         CaptureOptions options;
         options.portKind = PortKind::Serial1;
+        options.interface = {LinkTypeUser0, "serial:test"};
         options.ringBytes = 2048;
+        options.firstLoss = [&](int writeError) { told.push_back(writeError); };
         CaptureWriter writer(path, options, counters);
         const std::string bytes(64, 'w');
         for (std::uint64_t i = 0; i < Put; ++i)
             writer.Put(EntryOf(bytes, 1'700'000'000'000'000 + static_cast<std::int64_t>(i)));
+        PortCounters::Add(counters->droppedKernel, 7);
     }
     const PortCounts c = counters->Read();
     EXPECT_EQ(c.captured + c.droppedCapture, Put);
     EXPECT_GT(c.droppedCapture, 0u);
+    EXPECT_EQ(told, std::vector<int>{0}) << "once, for a full ring";
     EXPECT_EQ(test::TsharkFields(path, {"frame.number"}).size(), c.captured);
+    const auto statistics = test::LastStatisticsOptions(path);
+    ASSERT_TRUE(statistics.has_value());
+    EXPECT_EQ(*statistics, (std::map<std::uint16_t, std::uint64_t>{{4, Put}, {5, 7}, {7, c.droppedCapture}}))
+        << "isb_ifrecv, isb_ifdrop, isb_osdrop";
+}
+
+// The threads of this process.
+std::set<std::string> Tasks()
+{
+    std::set<std::string> tasks;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        tasks.insert(entry.path().filename().string());
+    return tasks;
+}
+
+// How often thread `task` of this process has been switched out so far.
+std::uint64_t SwitchesOf(const std::string& task)
+{
+    std::ifstream status("/proc/self/task/" + task + "/status");
+    std::uint64_t switches = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.find("ctxt_switches:") != std::string::npos)
+            switches += std::stoull(line.substr(line.find(':') + 1));
+    return switches;
+}
+
+// A recording that nothing comes to leaves its writer asleep, however long: an idle
+// recording port costs no more than an idle port. A message still reaches the file at once.
+TEST(CaptureWriterIdle, TheWriterSleepsUntilAMessageComes)
+{
+    test::ScratchFolder folder;
+    const std::string path = folder.File("idle.pcapng");
+    auto counters = std::make_shared<PortCounters>();
+    const std::set<std::string> before = Tasks();
+    CaptureOptions options;
+    options.interface = {LinkTypeUser0, "serial:test"};
+    CaptureWriter writer(path, options, counters);
+    std::vector<std::string> started;
+    std::ranges::set_difference(Tasks(), before, std::back_inserter(started));
+    ASSERT_EQ(started.size(), 1u) << "the writer's thread";
+    const std::string bytes = "idle";
+    writer.Put(EntryOf(bytes, 1'700'000'000'000'000));
+    ASSERT_TRUE(test::WaitUntil([&] { return counters->Read().captured == 1; }));
+
+    const std::uint64_t switches = SwitchesOf(started.front());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the span watched, not a wait for anything
+    EXPECT_LE(SwitchesOf(started.front()) - switches, 1u) << "woke while nothing came";
+
+    writer.Put(EntryOf(bytes, 1'700'000'000'000'001));
+    EXPECT_TRUE(test::WaitUntil([&] { return counters->Read().captured == 2; }));
 }
 
 TEST(CaptureWriterOpen, AFileThatCannotBeCreatedSaysWhy)
@@ -179,6 +245,8 @@ TEST(CaptureCloser, EveryWriterHandedOverIsCompleteWhenTheCloserEnds)
             handing.emplace_back([&, w] {
                 CaptureOptions options;
                 options.portKind = PortKind::Serial1;
+                options.interface = {LinkTypeUser0, "serial:test"};
+        options.interface = {LinkTypeUser0, "serial:test"};
                 options.ringBytes = 64u << 10;
                 auto writer = std::make_unique<CaptureWriter>(folder.File(std::to_string(w) + ".pcapng"), options,
                                                               counters);
@@ -446,6 +514,62 @@ TEST(SerialCapture, BothDirectionsAreRecordedAsRawDataWithTheirDirection)
     EXPECT_EQ(inbound, test::TsharkHex("from far")) << "a piece per read, together the bytes that came";
     EXPECT_EQ(rows.back()[1], test::TsharkHex("to far"));
     EXPECT_EQ(std::stoul(rows.back()[2], nullptr, 0), 2u);
+}
+
+// Each pcapng file names the program and the port, stamps in µs, and ends with the port's
+// counts, as Wireshark writes them.
+TEST(PcapngBlocks, TheFileNamesTheProgramAndThePortAndEndsWithItsCounts)
+{
+    udpSendIndex().ResetForTest();
+    const std::uint16_t localPort = FreeUdpPort();
+    LoopbackUdpSocket peer;
+    test::PtyPair pair;
+    CSerialLine farEnd;
+    ASSERT_TRUE(farEnd.Open(pair.second(), 9600, 0, 0, 0, 8));
+    for (const PortKind kind : {PortKind::UdpReceive, PortKind::UdpSend, PortKind::Serial2}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        test::ScratchFolder folder;
+        const std::string path = folder.File("named.pcapng");
+        PortSettings settings = ReceiveOn(localPort);
+        settings.portKind = kind;
+        settings.destinationAddress = 0x7F000001;
+        settings.destinationPort = peer.LocalPort();
+        settings.sendMode = SendMode::SingleStep;
+        SerialLineSettings line;
+        line.devicePath = pair.first();
+        line.sendMode = SendMode::SingleStep;
+        std::string name;
+        PortCounts counts;
+        {
+            test::PortUnderTest port(kind);
+            port.Start(settings, line);
+            port.engine.StartCapture(path, CaptureFormat::Pcapng);
+            if (kind == PortKind::UdpReceive) {
+                name = "udp:0.0.0.0:" + std::to_string(localPort);
+                ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+                peer.SendTo("one", localPort);
+            } else {
+                name = kind == PortKind::UdpSend ? "udp:127.0.0.1:" + std::to_string(peer.LocalPort())
+                                                 : "serial:" + pair.first();
+                port.engine.QuickSend(TextFormat::Ascii, "one");
+            }
+            ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().captured == 1; }));
+            ASSERT_TRUE(port.Close());
+            counts = port.engine.Counters().Read();
+        }
+        if (kind == PortKind::UdpSend) {
+            ASSERT_EQ(peer.Receive(), "one");
+        }
+        const std::string report = test::CapinfosReport(path);
+        EXPECT_NE(report.find("Capture application: tembrel " TEMBREL_VERSION "\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Name = " + name + "\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Time precision = microseconds (6)"), std::string::npos) << report;
+        EXPECT_NE(report.find("Number of stat entries = 1"), std::string::npos) << report;
+        EXPECT_EQ(test::TsharkFields(path, {"frame.interface_name"}), std::vector<test::TsharkRow>{{name}});
+        const auto statistics = test::LastStatisticsOptions(path);
+        ASSERT_TRUE(statistics.has_value());
+        EXPECT_EQ(*statistics, (std::map<std::uint16_t, std::uint64_t>{{4, counts.received + counts.sent}, {5, 0}, {7, 0}}));
+    }
 }
 
 struct LogCase {

@@ -1,6 +1,7 @@
 // A serial port over a pseudo-terminal pair: the test holds the far end. Pseudo-terminals
 // accept any line settings and have no line timing: these tests check data paths.
 #include "engine/display_code_page.h"
+#include "fixtures/capture_files.h"
 #include "fixtures/descriptors.h"
 #include "fixtures/pty_pair.h"
 #include "port_under_test.h"
@@ -271,6 +272,29 @@ TEST_F(SerialPort, StalledLineStillReadsWhatTheDeviceSays)
     for (std::size_t at = stall.find("\r\n<52 "); at != std::string::npos; at = stall.find("\r\n<52 ", at + 1))
         ++heard;
     EXPECT_GE(heard, 5u) << stall;
+}
+
+// The notice of the bytes a stalled line did not take travels with the message everywhere it
+// goes: to the display that shows every message, and into a text log.
+TEST_F(SerialPort, StalledLinesNoticeIsShownWithEveryMessageAndWrittenInTheTextLog)
+{
+    test::ScratchFolder folder;
+    const std::string log = folder.File("stall.txt");
+    DisplaySettings display;
+    display.portKind = PortKind::Serial1;
+    display.showAllMessages = 1;
+    port.engine.SetDisplaySettings(display);
+    settings.messages[0] = {1, TextFormat::Ascii, std::string(MaxPayload, 'A')};
+    port.Start(settings, line);
+    port.engine.StartCapture(log, CaptureFormat::TextLog);
+    ASSERT_TRUE(SendUntilTheLineGivesUp()) << "shown with every message";
+    ASSERT_TRUE(port.Close());
+
+    const std::string written = test::FileBytes(log);
+    const std::size_t noticeAt = written.find(notice);
+    ASSERT_NE(noticeAt, std::string::npos) << "in the text log";
+    const std::size_t lineAt = written.rfind("\r\n", noticeAt);
+    EXPECT_EQ(written.at(lineAt == std::string::npos ? 0 : lineAt + 2), '>') << "on the sent message's line";
 }
 
 class SerialPortLoss : public ::testing::Test {
