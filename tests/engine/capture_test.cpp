@@ -93,23 +93,31 @@ TEST_P(CaptureRingSizes, ProducerAndConsumerThreadsPassEveryEntryIntact)
 {
     CaptureRing ring(GetParam());
     constexpr std::size_t Count = 100000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    // Each side yields while it waits for the other: on a busy machine a spinning side would
+    // take the time the other needs.
     std::thread producer([&] {
         for (std::size_t i = 0; i < Count; ++i) {
             const std::string bytes = Numbered(i, 24 + i % 200);
-            while (!ring.Put(EntryOf(bytes, static_cast<std::int64_t>(i))))
+            while (!ring.Put(EntryOf(bytes, static_cast<std::int64_t>(i)))) {
+                if (late())
+                    return;
                 std::this_thread::yield();
+            }
         }
     });
     std::size_t next = 0;
     std::size_t damaged = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (next < Count && std::chrono::steady_clock::now() < deadline) {
-        ring.Drain([&](const CaptureEntry& e) {
+    while (next < Count && !late()) {
+        const std::size_t drained = ring.Drain([&](const CaptureEntry& e) {
             const std::string expected = Numbered(next, 24 + next % 200);
             if (e.message.arrivalMicros != static_cast<std::int64_t>(next) || PayloadOf(e) != expected)
                 ++damaged;
             ++next;
         });
+        if (drained == 0)
+            std::this_thread::yield();
     }
     producer.join();
     EXPECT_EQ(next, Count);
