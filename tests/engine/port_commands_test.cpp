@@ -68,15 +68,17 @@ TEST(PortCommands, SwitchingModesWhileACycleRuns)
     EXPECT_FALSE(port.window.Timer().has_value());
 }
 
-TEST(PortCommands, ApplyingSettingsAsksForARestart)
+// Settings given before the start are copied, for a recording that starts with the port, and
+// ask for no restart: the worker takes them when it starts. (A running port's restart is
+// tested with each worker.)
+TEST(PortCommands, SettingsAppliedBeforeTheStartAreCopiedWithoutARestart)
 {
     test::PortUnderTest port(PortKind::UdpSend);
-    EXPECT_EQ(port.engine.restartRequested.load(), 0);
     PortSettings settings;
     settings.destinationPort = 4242;
     settings.messages[1] = {1, TextFormat::Ascii, "hi"};
     port.engine.ApplySettings(false, settings, {});
-    EXPECT_EQ(port.engine.restartRequested.load(), 1);
+    EXPECT_EQ(port.engine.restartRequested.load(), 0);
     EXPECT_EQ(port.engine.Settings().destinationPort, 4242);
     const MessageRecord record = port.engine.SendRecord(1);
     EXPECT_EQ(record.type, 1);
