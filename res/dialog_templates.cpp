@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 3> kComparisonItems{"小于", "等于", "
 constexpr std::array<std::string_view, 3> kParityItems{"无", "偶校验", "奇校验"};
 constexpr std::array<std::string_view, 4> kDataBitsItems{"5", "6", "7", "8"};
 constexpr std::array<std::string_view, 3> kStopBitsItems{"1", "1.5", "2"};
+constexpr std::array<std::string_view, 3> kFlowControlItems{"无", "RTS/CTS", "XON/XOFF"};
 constexpr std::array<std::string_view, 7> kBaudItems{"600", "1200", "2400", "4800", "9600", "14400", "19200"};
 
 constexpr ControlTemplate kAboutControls[] = {
@@ -170,16 +171,22 @@ constexpr ControlTemplate kFilterPageControls[] = {
 };
 
 // The device field (right of the lists) is this system's addition: a line is a device node here.
+// The device has a row of its own across the group, wide enough for a by-id path's start;
+// flow control sits beside the framing.
 constexpr ControlTemplate kSerialPageControls[] = {
-    {IDC_STATIC, K::Icon, "", 14, 19, 20, 20, 0, IDI_SERIAL_SETTINGS},
-    {IDC_STATIC, K::Static, "波特率", 43, 26, 25, 8},
-    {IDC_STATIC, K::Static, "BPS", 134, 27, 13, 8},
-    {IDC_STATIC, K::Static, "校验方式", 43, 58, 33, 8},
-    {IDC_STATIC, K::Static, "数据位", 43, 81, 25, 8},
+    {IDC_STATIC, K::Static, "串口设备", 14, 22, 33, 8},
+    {IDC_SERIAL_DEVICE, K::ComboBox, "", 50, 20, 140, 80, cs::Editable},
+    {IDC_STATIC, K::Icon, "", 14, 44, 20, 20, 0, IDI_SERIAL_SETTINGS},
+    {IDC_STATIC, K::Static, "波特率", 43, 42, 25, 8},
+    {IDC_STATIC, K::Static, "BPS", 134, 43, 13, 8},
+    {IDC_STATIC, K::Static, "校验方式", 43, 68, 33, 8},
+    {IDC_STATIC, K::Static, "数据位", 43, 86, 25, 8},
     {IDC_STATIC, K::Static, "停止位", 43, 104, 25, 8},
-    {IDC_PARITY, K::ComboBox, "", 81, 56, 48, 42, 0, 0, kParityItems},
-    {IDC_DATA_BITS, K::ComboBox, "", 81, 79, 48, 46, 0, 0, kDataBitsItems},
+    {IDC_PARITY, K::ComboBox, "", 81, 66, 48, 42, 0, 0, kParityItems},
+    {IDC_DATA_BITS, K::ComboBox, "", 81, 84, 48, 46, 0, 0, kDataBitsItems},
     {IDC_STOP_BITS, K::ComboBox, "", 81, 102, 48, 44, 0, 0, kStopBitsItems},
+    {IDC_STATIC, K::Static, "流控方式", 138, 68, 40, 8},
+    {IDC_FLOW_CONTROL, K::ComboBox, "", 138, 84, 52, 44, 0, 0, kFlowControlItems},
     {IDC_STATIC, K::GroupBox, "串口参数设置", 7, 7, 189, 114},
     {IDC_STATIC, K::GroupBox, "发送方式设置", 7, 127, 189, 54},
     {IDC_STATIC, K::Static, "选择发送方式", 15, 145, 49, 8},
@@ -188,10 +195,8 @@ constexpr ControlTemplate kSerialPageControls[] = {
     {IDC_STATIC, K::Static, "输入循环发送时间间隔", 15, 164, 81, 8},
     {IDC_SEND_INTERVAL, K::Edit, "", 105, 162, 40, 14, kEdit | cs::Group},
     {IDC_STATIC, K::Static, "毫秒", 156, 164, 17, 8},
-    {IDC_BAUD_RATE, K::ComboBox, "", 81, 24, 48, 78, cs::Editable, 0, kBaudItems},
-    {IDC_STATIC, K::Static, "(可以手动修改)", 77, 41, 57, 8},
-    {IDC_STATIC, K::Static, "串口设备", 136, 58, 40, 8},
-    {IDC_SERIAL_DEVICE, K::ComboBox, "", 136, 70, 54, 60, cs::Editable},
+    {IDC_BAUD_RATE, K::ComboBox, "", 81, 40, 48, 78, cs::Editable, 0, kBaudItems},
+    {IDC_STATIC, K::Static, "(可以手动修改)", 77, 55, 57, 8},
 };
 
 constexpr ControlTemplate kHelpPageControls[] = {

@@ -103,6 +103,7 @@ inline constexpr int IDC_PARITY = 1076;
 inline constexpr int IDC_DATA_BITS = 1077;
 inline constexpr int IDC_STOP_BITS = 1078;
 inline constexpr int IDC_SERIAL_DEVICE = 1116; // the line's device node (Linux)
+inline constexpr int IDC_FLOW_CONTROL = 1118;  // none, RTS/CTS, XON/XOFF (Linux)
 
 // Message page: per stored message, enable box, Hex radio, Ascii radio, text.
 inline constexpr int IDC_MESSAGE_ENABLE[4] = {1061, 1063, 1064, 1069};

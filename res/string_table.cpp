@@ -114,6 +114,7 @@ constexpr Entry kStrings[] = {
     {61307, "无法建立记录文件 %1。"},
     {61308, "丢失 %1"},
     {61309, "无法读取 %1，它不是普通文件。"},
+    {61320, "无权限：请将用户加入 dialout 组"},
 
     // Framework messages: documents and files.
     {61696, "%1\n文件名无效。"},

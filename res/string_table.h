@@ -74,6 +74,7 @@ inline constexpr int IDS_FILTER_TEXT_LOG = 61306;
 inline constexpr int IDS_RECORD_FILE_FAILED = 61307;     // %1: the file's path
 inline constexpr int IDS_PANE_LOST = 61308;              // %1: messages really lost
 inline constexpr int IDS_OPEN_NOT_REGULAR_FILE = 61309;  // %1: a FIFO, folder or device opened
+inline constexpr int IDS_SERIAL_NO_PERMISSION = 61320;   // after a device this user may not open
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

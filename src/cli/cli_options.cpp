@@ -17,8 +17,9 @@ const char* const UsageText =
     "usage: tembrel-cli receive [-p PORT] [--join GROUP] [--interface ADDR] [display options]\n"
     "       tembrel-cli send    -t HOST[:PORT] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
     "       tembrel-cli serial  -d PATH [-b BAUD] [--parity none|even|odd] [--data-bits 5-8]\n"
-    "                           [--stop-bits 1|1.5|2] [--reconnect] [-x TEXT | -a TEXT]... [-i MS | --single]\n"
-    "                           [display options]\n"
+    "                           [--stop-bits 1|1.5|2] [--flow none|rtscts|xonxoff] [--reconnect]\n"
+    "                           [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
+    "       tembrel-cli serial  --list\n"
     "       tembrel-cli --help | --version\n";
 
 const char* const VersionText = "tembrel-cli " TEMBREL_VERSION "\n";
@@ -42,8 +43,15 @@ Ports
     --parity P            none, even or odd (default none)
     --data-bits N         5 to 8 (default 8)
     --stop-bits S         1, 1.5 (5 data bits only) or 2 (default 1)
+    --flow F              flow control: none, rtscts (RTS/CTS) or xonxoff
+                          (XON/XOFF both ways) (default none)
     --reconnect           when the device vanishes (unplugged), wait for it to come
-                          back and go on, instead of ending with status 1
+                          back and go on, instead of ending with status 1; an
+                          adapter with a /dev/serial/by-id link is found again
+                          under whatever name it comes back
+    --list                print the serial devices there are, one a line: the path,
+                          the adapter's name and device, and whether this user
+                          lacks the rights to open it; then end
   Addresses are dotted IPv4 addresses or host names (resolved once, to IPv4).
 
 Sending (send and serial)
@@ -358,6 +366,14 @@ const OptionEntry Options[] = {
          return p.Choice(v, std::map<std::string, int>{{"1", 0}, {"1.5", 1}, {"2", 2}}, "1, 1.5 or 2",
                          p.options.line.stopBitsIndex);
      }},
+    {"flow", 0, Serial, Value, [](Parser& p, Text v) {
+         return p.Choice(v,
+                         std::map<std::string, FlowControl>{{"none", FlowControl::None},
+                                                            {"rtscts", FlowControl::RtsCts},
+                                                            {"xonxoff", FlowControl::XonXoff}},
+                         "none, rtscts or xonxoff", p.options.line.flowControl);
+     }},
+    {"list", 0, Serial, Flag, [](Parser& p, Text) { return p.options.listDevices = true; }},
     {"hide-sent", 0, Serial, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialSent); }},
     {"reconnect", 0, Serial, Flag, [](Parser& p, Text) { return p.options.reconnect = true; }},
     // send and serial
@@ -500,7 +516,7 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments)
     CliOptions& options = parser.options;
     if (options.kind == PortKind::UdpSend && !parser.toGiven)
         parser.Fail("send needs --to HOST[:PORT]");
-    if (options.kind == PortKind::Serial1 && !parser.deviceGiven)
+    if (options.kind == PortKind::Serial1 && !parser.deviceGiven && !options.listDevices)
         parser.Fail("serial needs --device PATH");
     if (options.single && parser.intervalGiven)
         parser.Fail("--interval and --single exclude each other");

@@ -30,6 +30,7 @@ struct CliOptions {
     bool raw = false;
     bool single = false;          // one send per stdin line instead of cycling
     bool reconnect = false;       // serial: wait for a vanished device instead of ending
+    bool listDevices = false;     // serial: print the serial devices instead of running a port
     std::optional<long> count;    // end after this many counted messages
     std::optional<double> seconds;
     bool stats = false;                  // the counts on stderr at the end

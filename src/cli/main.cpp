@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
+#include "cli/device_lines.h"
 #include "cli/line_output.h"
 #include "cli/stats_line.h"
 #include "engine/local_address.h"
@@ -108,5 +109,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tembrel-cli: %s\n%s", error->message.c_str(), UsageText);
         return ExitUsage;
     }
-    return RunPort(std::get<CliOptions>(parsed));
+    const auto& options = std::get<CliOptions>(parsed);
+    if (options.listDevices)
+        return Print(DeviceLines(tembrel::ListSerialDevices({}), options.encoding).c_str());
+    return RunPort(options);
 }

@@ -33,6 +33,18 @@ void PortEngine::JoinThreads()
         pump_.join();
 }
 
+std::string PortEngine::LineDevice() const
+{
+    std::lock_guard guard(lineDeviceLock_);
+    return lineDevice_;
+}
+
+void PortEngine::SetLineDevice(const std::string& path)
+{
+    std::lock_guard guard(lineDeviceLock_);
+    lineDevice_ = path;
+}
+
 void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSettings& line)
 {
     std::lock_guard guard(settingsLock_);
@@ -50,6 +62,7 @@ void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSett
     settings_.parityIndex = line.parityIndex;
     settings_.stopBitsIndex = line.stopBitsIndex;
     settings_.dataBits = line.dataBits;
+    settings_.flowControl = line.flowControl;
     settings_.sendMode = line.sendMode;
     settings_.sendInterval = line.sendInterval;
     settings_.devicePath = line.devicePath;

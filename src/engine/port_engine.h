@@ -24,6 +24,7 @@
 #include "engine/record_queue.h"
 #include "engine/send_schedule.h"
 #include "engine/wake_descriptor.h"
+#include "transport/serial_device_list.h"
 
 #include <array>
 #include <atomic>
@@ -50,6 +51,7 @@ struct WorkerSettings {
     int parityIndex = 0;
     int stopBitsIndex = 0;
     int dataBits = 8;
+    FlowControl flowControl = FlowControl::None;
     int comNumber = 0; // 1 or 2 on serial ports
     std::string devicePath;
 };
@@ -117,6 +119,13 @@ public:
     // UM_LINE_LOST or UM_LINE_RESTORED); lineLostError is the system's reason (errno).
     std::atomic<int> lineLost{0};
     std::atomic<int> lineLostError{0};
+    // Serial ports: where devices and their identities are looked for; set before the start.
+    DeviceTree deviceTree;
+    // Serial ports: the device the line has open now, set by the worker before it posts
+    // UM_LINE_RESTORED (an adapter found again by its identity may be under another name).
+    // Any thread.
+    std::string LineDevice() const;
+    void SetLineDevice(const std::string& path);
 
     RecordQueue displayQueue;
     RecordQueue serialSendQueue;
@@ -196,6 +205,9 @@ private:
 
     mutable std::mutex settingsLock_;
     WorkerSettings settings_;
+
+    mutable std::mutex lineDeviceLock_;
+    std::string lineDevice_;
 
     mutable std::mutex displaySettingsLock_;
     DisplaySettings displaySettings_;

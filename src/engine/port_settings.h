@@ -11,6 +11,8 @@ namespace tembrel {
 enum class PortKind : int { UdpReceive = 0, UdpSend = 1, Serial1 = 2, Serial2 = 3 };
 enum class TextFormat : int { Hex = 0, Ascii = 1 };
 enum class SendMode : int { Cyclic = 0, SingleStep = 1 };
+// A serial line's flow control, in the order of the settings page's list.
+enum class FlowControl : int { None = 0, RtsCts = 1, XonXoff = 2 };
 
 inline constexpr bool IsSerialKind(PortKind kind)
 {
@@ -48,6 +50,7 @@ struct SerialLineSettings {
     int parityIndex = 0;   // 0 none, 1 even, 2 odd
     int stopBitsIndex = 0; // 0 one, 1 one and a half, 2 two
     int dataBits = 8;
+    FlowControl flowControl = FlowControl::None;
     SendMode sendMode = SendMode::Cyclic;
     int sendInterval = 1000; // ms
     std::string devicePath;  // the line's device for this run

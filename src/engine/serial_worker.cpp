@@ -3,23 +3,59 @@
 #include "engine/window_messages.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
+#include "transport/serial_identity.h"
 #include "transport/serial_line.h"
 
 #include <algorithm>
 #include <chrono>
 #include <poll.h>
+#include <string>
 
 namespace tembrel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool OpenLine(const PortEngine& engine, CSerialLine& line)
+// Opens `path` with the port's settings.
+bool OpenLine(const PortEngine& engine, CSerialLine& line, const std::string& path)
 {
     const WorkerSettings s = engine.Settings();
     constexpr int RtsDisabled = 0;
-    return line.Open(s.devicePath, s.baudRate, s.parityIndex, RtsDisabled, s.stopBitsIndex, s.dataBits);
+    constexpr int RtsHandshake = 2;
+    return line.Open(path, s.baudRate, s.parityIndex,
+                     s.flowControl == FlowControl::RtsCts ? RtsHandshake : RtsDisabled, s.stopBitsIndex, s.dataBits,
+                     s.flowControl == FlowControl::XonXoff);
 }
+
+// The device a port has open, and the adapter's identity when it has one: a lost adapter is
+// looked for by its identity, under whatever name it comes back; without one, at its path.
+struct LinePlace {
+    std::string identity;
+
+    // Opens the device `path` and notes where the line is.
+    bool Open(PortEngine& engine, CSerialLine& line, const std::string& path)
+    {
+        if (!OpenLine(engine, line, path))
+            return false;
+        engine.SetLineDevice(path);
+        // A by-id path follows its adapter by itself.
+        identity = IsByIdPath(engine.deviceTree, path) ? std::string() : SerialIdentity(engine.deviceTree, path);
+        return true;
+    }
+    // Opens the device the settings name.
+    bool OpenConfigured(PortEngine& engine, CSerialLine& line)
+    {
+        return Open(engine, line, engine.Settings().devicePath);
+    }
+    // Opens the lost device where it is now; false while it is absent.
+    bool Reopen(PortEngine& engine, CSerialLine& line)
+    {
+        if (identity.empty())
+            return OpenConfigured(engine, line);
+        const std::string path = FindSerialIdentity(engine.deviceTree, identity);
+        return !path.empty() && Open(engine, line, path);
+    }
+};
 
 std::chrono::milliseconds Until(Clock::time_point due, Clock::time_point now)
 {
@@ -39,11 +75,10 @@ void Deliver(PortEngine& engine, PortEngine::CaptureLink& capture, const Message
 
 // Gathers what the line delivers into one record, handed on once it is as old as the
 // continuation gap or full. A piece that starts within the gap of the data before it
-// continues that message; one that starts later begins a new message.
+// continues that message; one that starts later begins a new message, and so does the first
+// piece after the line opens (data that was waiting is a message of its own).
 class Piece {
 public:
-    explicit Piece(Clock::time_point lastData) : lastData_(lastData) {}
-
     std::uint8_t* Room() { return record_.payload.data() + record_.length; }
     int RoomSize() const { return static_cast<int>(MaxPayload - record_.length); }
 
@@ -79,9 +114,9 @@ public:
 
 private:
     MessageRecord record_;
-    Clock::time_point lastData_;
+    Clock::time_point lastData_{};
     Clock::time_point due_{};
-    bool afresh_ = false;
+    bool afresh_ = true;
 };
 
 // Takes what the line has delivered, without waiting, handing the piece on once it is due.
@@ -118,9 +153,9 @@ void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& lin
 enum class Outcome { Reopened, StopRequested };
 
 // The device has vanished: say so once, then try to open it again with the port's current
-// settings every SerialReopenInterval (at once after a settings change). What is queued for
-// sending meanwhile is dropped and never shown as sent.
-Outcome AwaitDevice(PortEngine& engine, CSerialLine& line)
+// settings every SerialReopenInterval (at once after a settings change, at the path the
+// settings name). What is queued for sending meanwhile is dropped and never shown as sent.
+Outcome AwaitDevice(PortEngine& engine, CSerialLine& line, LinePlace& place)
 {
     engine.lineLostError.store(line.LostError());
     engine.lineLost.store(1);
@@ -136,7 +171,7 @@ Outcome AwaitDevice(PortEngine& engine, CSerialLine& line)
             return Outcome::StopRequested;
         const bool settingsChanged = engine.restartRequested.exchange(0) != 0;
         if (settingsChanged || Clock::now() >= nextTry) {
-            if (OpenLine(engine, line)) {
+            if (settingsChanged ? place.OpenConfigured(engine, line) : place.Reopen(engine, line)) {
                 engine.lineLost.store(0);
                 engine.Window().PostMessage(UM_LINE_RESTORED);
                 return Outcome::Reopened;
@@ -155,14 +190,15 @@ void SerialWorker(PortEngine& engine)
     CSerialLine line;
     MessageRecord outgoing;
     PortEngine::CaptureLink capture(engine);
-    // Data read within the gap after the thread starts also continues the last line.
-    Piece piece(Clock::now());
-    bool openFailed = !OpenLine(engine, line);
+    LinePlace place;
+    Piece piece;
+    bool openFailed = !place.OpenConfigured(engine, line);
     while (!openFailed) {
         if (engine.restartRequested.exchange(0)) {
             piece.HandOn(engine, capture);
             line.Close();
-            openFailed = !OpenLine(engine, line);
+            openFailed = !place.OpenConfigured(engine, line);
+            piece.StartAfresh();
             continue;
         }
         if (engine.stopRequested.load())
@@ -170,7 +206,7 @@ void SerialWorker(PortEngine& engine)
         capture.Current(); // a recording that has ended is let go of, its file closed
         if (line.IsLost()) {
             piece.HandOn(engine, capture);
-            if (AwaitDevice(engine, line) == Outcome::StopRequested)
+            if (AwaitDevice(engine, line, place) == Outcome::StopRequested)
                 break;
             piece.StartAfresh();
             continue;

@@ -29,6 +29,7 @@ enum RtsMode : int { RtsDisabled = 0, RtsEnabled = 1, RtsHandshake = 2, RtsToggl
 
 // The frame bits tcsetattr must really have taken; a driver may quietly refuse some.
 constexpr tcflag_t CheckedControlBits = CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS;
+constexpr tcflag_t SoftwareFlowBits = IXON | IXOFF;
 // A pseudo-terminal has no wire: the kernel always reports 8 data bits without parity there.
 constexpr tcflag_t PseudoTerminalFixedBits = CSIZE | PARENB;
 
@@ -65,7 +66,7 @@ int ChangeModemLine(int fd, unsigned long request, int line)
 CSerialLine::~CSerialLine() { Close(); }
 
 bool CSerialLine::Open(const std::string& devicePath, int baudRate, int parityIndex, int rtsMode,
-                       int stopBitsIndex, int dataBits)
+                       int stopBitsIndex, int dataBits, bool xonXoff)
 {
     if (opened_)
         return true;
@@ -76,7 +77,7 @@ bool CSerialLine::Open(const std::string& devicePath, int baudRate, int parityIn
     if (error == 0)
         error = OpenExclusive(devicePath);
     if (error == 0)
-        error = ConfigureFrame(frame, rtsMode);
+        error = ConfigureFrame(frame, rtsMode, xonXoff);
     if (error == 0)
         error = SetLineRate(fd_, baudRate);
     // Last: changing the flow control or the rate may move RTS on some drivers.
@@ -112,7 +113,7 @@ int CSerialLine::OpenExclusive(const std::string& devicePath)
     return 0;
 }
 
-int CSerialLine::ConfigureFrame(unsigned frameBits, int rtsMode)
+int CSerialLine::ConfigureFrame(unsigned frameBits, int rtsMode, bool xonXoff)
 {
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0)
@@ -124,6 +125,8 @@ int CSerialLine::ConfigureFrame(unsigned frameBits, int rtsMode)
         settings.c_cflag |= CRTSCTS;
     else if (rtsMode == RtsDisabled || rtsMode == RtsEnabled || rtsMode == RtsToggle)
         settings.c_cflag &= ~CRTSCTS;
+    if (xonXoff)
+        settings.c_iflag |= IXON | IXOFF;
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0)
         return errno;
     // tcsetattr succeeds when the driver took any part of the request.
@@ -132,7 +135,8 @@ int CSerialLine::ConfigureFrame(unsigned frameBits, int rtsMode)
         return errno;
     const tcflag_t checked = IsPseudoTerminal(fd_) ? CheckedControlBits & ~PseudoTerminalFixedBits
                                                    : CheckedControlBits;
-    if ((taken.c_cflag & checked) != (settings.c_cflag & checked))
+    if ((taken.c_cflag & checked) != (settings.c_cflag & checked) ||
+        (taken.c_iflag & SoftwareFlowBits) != (settings.c_iflag & SoftwareFlowBits))
         return EINVAL;
     return 0;
 }

@@ -25,14 +25,15 @@ public:
     // parityIndex 0 none, 1 even, 2 odd (others: none); rtsMode 0 disabled (deasserted),
     // 1 enabled, 2 handshake, 3 toggle (others: unchanged); stopBitsIndex 0 one, 1 one and a
     // half (5 data bits only), 2 two (others: one); dataBits 5..8; any integer baud rate.
-    // The line is raw: no echo, no line editing, no CR/LF translation, no XON/XOFF. A line
+    // The line is raw: no echo, no line editing, no CR/LF translation; XON/XOFF flow control
+    // in both directions only with `xonXoff` (RTS/CTS is rtsMode 2, handshake). A line
     // that another CSerialLine or another program holds (flock, TIOCEXCL) fails with EBUSY.
     // Toggle uses the driver's RS-485 mode (RTS raised while sending); a driver without it
     // fails the open. A setting the driver quietly refuses fails the open (EINVAL).
     // Pseudo-terminals have no wire: they always run 8 data bits without parity whatever
     // was asked, and have no modem lines, so RTS settings are skipped there.
     bool Open(const std::string& devicePath, int baudRate, int parityIndex, int rtsMode,
-              int stopBitsIndex, int dataBits);
+              int stopBitsIndex, int dataBits, bool xonXoff = false);
     bool Close(); // always true
 
     // At most `limit` bytes of what has arrived; 0 at once when nothing has (or the line is
@@ -70,7 +71,7 @@ public:
 private:
     // Each returns 0 or the errno that makes Open fail.
     int OpenExclusive(const std::string& devicePath);
-    int ConfigureFrame(unsigned frameBits, int rtsMode); // frameBits: FrameControlBits'
+    int ConfigureFrame(unsigned frameBits, int rtsMode, bool xonXoff); // frameBits: FrameControlBits'
     int ApplyRtsMode(int rtsMode);
     void CloseDevice();
     void MarkLost(int error);

@@ -3,6 +3,7 @@
 #include "engine/display_code_page.h"
 #include "fixtures/capture_files.h"
 #include "fixtures/descriptors.h"
+#include "fixtures/fake_device_tree.h"
 #include "fixtures/pty_pair.h"
 #include "port_under_test.h"
 #include "res/string_table.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cctype>
 #include <thread>
 #include <unistd.h>
@@ -115,12 +117,17 @@ TEST_F(SerialPort, ClosePiecesJoinAndAPauseStartsANewLine)
     EXPECT_TRUE(port.TextContains("\r\n<a1 a2 \r\n<b1 "));
 }
 
-TEST_F(SerialPort, DataWaitingAtOpenContinuesTheLastLine)
+TEST_F(SerialPort, DataWaitingAtOpenIsAMessageWithItsMarkAndTime)
 {
+    DisplaySettings display;
+    display.showTime = 1;
+    port.engine.SetDisplaySettings(display);
     Write("\xC1\xC2");
     port.Start(settings, line);
     ASSERT_TRUE(port.TextContains("c1 c2 "));
-    EXPECT_EQ(port.window.Text().rfind("c1 c2 ", 0), 0u) << "no new line, no mark";
+    const std::string text = port.window.Text();
+    EXPECT_EQ(text.rfind("\r\n<(time:", 0), 0u) << text;
+    EXPECT_NE(text.find(")c1 c2 "), std::string::npos) << text;
 }
 
 TEST_F(SerialPort, EmptyMessageWritesNothingAndShowsAnEmptySentLine)
@@ -378,6 +385,51 @@ TEST_F(SerialPortLoss, PortWithoutItsDeviceStillStopsAtOnce)
     LoseLine();
     ASSERT_TRUE(port.Close());
     EXPECT_EQ(port.linesLost, 1);
+}
+
+// An adapter that comes back under another name: its by-id link first leads to one
+// pseudo-terminal, which goes away, then to another. The port follows its identity.
+TEST(SerialPortIdentity, ALostAdapterIsFoundAgainUnderAnotherName)
+{
+    serialSendIndex().ResetForTest();
+    test::FakeDeviceTree fake;
+    const std::string identity = "usb-Test_Adapter_T1-if00-port0";
+    auto before = std::make_unique<test::PtyPair>();
+    fake.Link(identity, before->first());
+
+    SerialLineSettings line;
+    line.devicePath = before->first(); // chosen by its node, not by its link
+    line.sendMode = SendMode::SingleStep;
+    line.baudRate = 57600;
+    test::PortUnderTest port{PortKind::Serial1};
+    port.engine.deviceTree = fake.Tree();
+    port.Start(PingSerialPort(), line);
+    ASSERT_TRUE(test::WaitUntil([&] { return test::DescriptorOf(before->first()) >= 0; }));
+    EXPECT_EQ(port.engine.LineDevice(), before->first());
+
+    before->stop();
+    ASSERT_TRUE(port.ServeUntil([&] { return port.linesLost > 0; }));
+    fake.Unlink(identity); // as the system does when the adapter goes
+    before.reset();
+
+    test::PtyPair after;
+    fake.Link(identity, after.first());
+    ASSERT_TRUE(port.ServeUntil([&] { return port.linesRestored > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(port.engine.LineDevice(), after.first());
+    const int fd = test::DescriptorOf(after.first());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadLineRate(fd), 57600) << "opened with the port's settings";
+
+    CSerialLine farEnd;
+    ASSERT_TRUE(farEnd.Open(after.second(), 9600, 0, 0, 0, 8));
+    port.engine.SendCommand();
+    port.Serve();
+    EXPECT_EQ(ReceivedByFarEnd(farEnd, 4), "ping");
+    std::this_thread::sleep_for(SerialContinuationGap * 5);
+    const std::uint8_t byte = 0x42;
+    ASSERT_EQ(farEnd.Write(&byte, 1), 1);
+    EXPECT_TRUE(port.TextContains("\r\n<42 "));
+    EXPECT_TRUE(port.Close());
 }
 
 } // namespace

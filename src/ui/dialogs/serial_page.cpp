@@ -3,7 +3,6 @@
 #include "ui/dialogs/data_exchange.h"
 #include "ui/dialogs/serial_devices.h"
 
-#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +16,6 @@ namespace tembrel {
 namespace {
 
 constexpr int kFewestDataBits = 5; // list index 0 is 5 data bits
-constexpr int kListMargin = 24;    // room for the list's scroll bar
 
 } // namespace
 
@@ -43,6 +41,22 @@ CSerialPage::CSerialPage(QWidget* parent)
 {
     connect(Get<QRadioButton>(ids::IDC_MODE_CYCLIC), &QRadioButton::toggled,
             Get<QLineEdit>(ids::IDC_SEND_INTERVAL), &QWidget::setEnabled);
+    devices_ = new CSerialDeviceFollower(Get<QComboBox>(ids::IDC_SERIAL_DEVICE));
+}
+
+void CSerialPage::SetDeviceTree(const DeviceTree& tree) { devices_->SetTree(tree); }
+
+// Devices come and go (USB adapters): the list follows them while the page shows.
+void CSerialPage::showEvent(QShowEvent* event)
+{
+    devices_->Start();
+    CDialogPage::showEvent(event);
+}
+
+void CSerialPage::hideEvent(QHideEvent* event)
+{
+    devices_->Stop();
+    CDialogPage::hideEvent(event);
 }
 
 void CSerialPage::Load(const SerialLineSettings& line, int lineIndex)
@@ -51,18 +65,16 @@ void CSerialPage::Load(const SerialLineSettings& line, int lineIndex)
     WriteComboIndex(Get<QComboBox>(ids::IDC_PARITY), line.parityIndex);
     WriteComboIndex(Get<QComboBox>(ids::IDC_DATA_BITS), line.dataBits - kFewestDataBits);
     WriteComboIndex(Get<QComboBox>(ids::IDC_STOP_BITS), line.stopBitsIndex);
+    WriteComboIndex(Get<QComboBox>(ids::IDC_FLOW_CONTROL), static_cast<int>(line.flowControl));
     WriteInt(Get<QLineEdit>(ids::IDC_SEND_INTERVAL), line.sendInterval);
     WriteRadio(Form().RadioGroup(ids::IDC_MODE_CYCLIC), static_cast<int>(line.sendMode));
     Get<QLineEdit>(ids::IDC_SEND_INTERVAL)->setEnabled(line.sendMode == SendMode::Cyclic);
     WriteComboText(Get<QComboBox>(ids::IDC_BAUD_RATE), QString::number(line.baudRate));
 
     auto* devices = Get<QComboBox>(ids::IDC_SERIAL_DEVICE);
-    devices->clear(); // devices come and go (USB adapters): list what exists now
-    devices->addItems(ListSerialDevices());
-    // The box is narrow on the page; its list opens as wide as the longest path.
-    devices->view()->setMinimumWidth(devices->view()->sizeHintForColumn(0) + kListMargin);
     const std::string& path = line.devicePath.empty() ? DefaultSerialDevice(lineIndex) : line.devicePath;
-    WriteComboText(devices, QString::fromStdString(path));
+    devices->setEditText(QString::fromStdString(path));
+    FillSerialDevices(devices, devices_->Tree());
 }
 
 void CSerialPage::Read(FieldReader& reader, SerialLineSettings& line) const
@@ -70,10 +82,11 @@ void CSerialPage::Read(FieldReader& reader, SerialLineSettings& line) const
     line.parityIndex = ReadComboIndex(Get<QComboBox>(ids::IDC_PARITY));
     line.dataBits = ReadComboIndex(Get<QComboBox>(ids::IDC_DATA_BITS)) + kFewestDataBits;
     line.stopBitsIndex = ReadComboIndex(Get<QComboBox>(ids::IDC_STOP_BITS));
+    line.flowControl = static_cast<FlowControl>(ReadComboIndex(Get<QComboBox>(ids::IDC_FLOW_CONTROL)));
     reader.Int(Get<QLineEdit>(ids::IDC_SEND_INTERVAL), line.sendInterval);
     line.sendMode = static_cast<SendMode>(ReadRadio(Form().RadioGroup(ids::IDC_MODE_CYCLIC)));
     line.baudRate = LeadingNumber(ReadComboText(Get<QComboBox>(ids::IDC_BAUD_RATE)).toStdString());
-    const QString device = ReadComboText(Get<QComboBox>(ids::IDC_SERIAL_DEVICE)).trimmed();
+    const QString device = ChosenSerialDevice(Get<QComboBox>(ids::IDC_SERIAL_DEVICE));
     line.devicePath = device.isEmpty() ? DefaultSerialDevice(lineIndex_) : device.toStdString();
 }
 

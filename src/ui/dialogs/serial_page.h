@@ -1,8 +1,9 @@
 #pragma once
-// First page of a serial port's settings: the line's device, speed and framing, send mode and
-// interval. It edits the line's record, which outlives the port windows.
+// First page of a serial port's settings: the line's device, speed, framing and flow control,
+// send mode and interval. It edits the line's record, which outlives the port windows.
 
 #include "engine/port_settings.h"
+#include "ui/dialogs/serial_devices.h"
 #include "ui/dialogs/tabbed_dialog.h"
 
 #include <string_view>
@@ -23,8 +24,16 @@ public:
     // Reads the interval (can fail) and every other field into `line`.
     void Read(FieldReader& reader, SerialLineSettings& line) const;
 
+    // Where the device list looks (tests lay out trees of their own).
+    void SetDeviceTree(const DeviceTree& tree);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     int lineIndex_ = 0;
+    CSerialDeviceFollower* devices_ = nullptr;
 };
 
 } // namespace tembrel

@@ -15,6 +15,7 @@
 #include "ui/dialogs/display_settings_dialog.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
+#include "ui/port/line_loss_notice.h"
 #include "ui/port/port_caption.h"
 #include "ui/port/port_host.h"
 #include "ui/port/port_kind_ui.h"
@@ -150,32 +151,48 @@ bool CChildFrame::RunSettingsDialog(bool creating)
         }
         break;
     }
+    lineDevice_.clear(); // the settings name the device again
     UpdateCaption();
     return true;
 }
 
+SerialLineSettings CChildFrame::ShownLine() const
+{
+    SerialLineSettings line = SerialLine();
+    if (!lineDevice_.isEmpty())
+        line.devicePath = lineDevice_.toStdString();
+    return line;
+}
+
 void CChildFrame::UpdateCaption()
 {
-    QString caption = PortCaption(settings, SerialLine());
+    QString caption = PortCaption(settings, ShownLine());
     if (lineLost_)
         caption += ResourceString(ids::IDS_CAPTION_DISCONNECTED);
     setWindowTitle(caption);
+}
+
+QString CChildFrame::SerialPortName() const
+{
+    return tembrel::SerialPortName(settings.portKind, QString::fromStdString(ShownLine().devicePath));
 }
 
 void CChildFrame::LineLost(const QString& message)
 {
     lineLost_ = true;
     UpdateCaption();
-    if (lineLostNotice_)
-        lineLostNotice_->setText(message);
-    else
-        lineLostNotice_ = ShowNotice(window(), message);
+    if (!lineNotice_)
+        lineNotice_ = new CLineLossNotice(window());
+    lineNotice_->Lost(SerialPortName(), message);
 }
 
-void CChildFrame::LineRestored()
+void CChildFrame::LineRestored(const QString& device)
 {
     lineLost_ = false;
+    lineDevice_ = device;
     UpdateCaption();
+    if (lineNotice_)
+        lineNotice_->Restored(SerialPortName());
 }
 
 void CChildFrame::BuildToolBar()

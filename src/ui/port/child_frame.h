@@ -14,7 +14,6 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -22,13 +21,13 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiSubWindow;
-class QMessageBox;
 class QToolBar;
 
 namespace tembrel {
 
 class CDisplaySettingsDlg;
 class CIconMenu;
+class CLineLossNotice;
 class CPortHost;
 class CPortSession;
 class CProgressBar;
@@ -64,10 +63,13 @@ public:
     // The port has stopped: free its serial line and close the window.
     void PortStopped();
     // The serial device has vanished: say so without holding anyone up (`message` with its
-    // reason), and mark the caption until LineRestored. A box still open from an earlier
-    // loss takes the new text instead of a second box.
+    // reason, after the port's name and device), and mark the caption until LineRestored. A
+    // box still open from an earlier loss takes the new text instead of a second box.
     void LineLost(const QString& message);
-    void LineRestored();
+    // The line is open again, on `device` (an adapter found by its identity may have another
+    // name): the caption shows it, and the box says the line is back and closes soon.
+    void LineRestored(const QString& device);
+    CLineLossNotice* LineNotice() const { return lineNotice_; }
     bool IsLineLost() const { return lineLost_; }
 
     // Status statistics. Every message is counted at once (`count` of them together when a
@@ -163,12 +165,16 @@ private:
     std::unique_ptr<CDisplaySettingsDlg> displaySettingsDlg_;
 
     void UpdateCaption();
+    // The line's record, naming the device the line has open.
+    SerialLineSettings ShownLine() const;
+    QString SerialPortName() const; // "串口收发COM1 /dev/ttyUSB0"
 
     bool holdsSerialLine_ = false;
     bool stopping_ = false;
     bool showsPrompt_ = false;  // the main window's message pane shows a prompt of this window
     bool lineLost_ = false;
-    QPointer<QMessageBox> lineLostNotice_;
+    QString lineDevice_; // the device the line has open when not the one the settings name
+    CLineLossNotice* lineNotice_ = nullptr;
 };
 
 } // namespace tembrel

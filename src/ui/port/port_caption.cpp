@@ -38,9 +38,15 @@ QString SendCaption(const PortSettings& settings, const SerialLineSettings&)
            ResourceString(ids::IDS_CAPTION_DESTINATION_IP) + Dotted(settings.destinationAddress);
 }
 
+QString SerialPortName(PortKind kind, const QString& device)
+{
+    return ResourceString(ids::IDS_CAPTION_SERIAL_PORT) + QString::number(SerialLineIndex(kind) + 1) +
+           QLatin1Char(' ') + device;
+}
+
 QString SerialCaption(const PortSettings& settings, const SerialLineSettings& line)
 {
-    return ResourceString(ids::IDS_CAPTION_SERIAL_PORT) + QString::number(SerialLineIndex(settings.portKind) + 1) +
+    return SerialPortName(settings.portKind, QString::fromStdString(line.devicePath)) +
            ResourceString(ids::IDS_CAPTION_BAUD_RATE) + QString::number(line.baudRate) +
            ResourceString(ids::IDS_CAPTION_PARITY) + ParityName(line.parityIndex);
 }

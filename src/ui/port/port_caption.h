@@ -7,7 +7,11 @@
 
 namespace tembrel {
 
-// `line` is the port's serial line record; read for the serial kinds only.
+// "串口收发COM1 /dev/ttyUSB0": a serial port of `kind` and its device.
+QString SerialPortName(PortKind kind, const QString& device);
+
+// `line` is the port's serial line record; read for the serial kinds only. A serial caption
+// names the record's device after the port.
 QString PortCaption(const PortSettings& settings, const SerialLineSettings& line);
 
 // The caption of each kind, as the port-kind rows name them.

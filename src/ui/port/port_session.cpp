@@ -45,7 +45,7 @@ void CPortSession::OnMessage(int message)
         emit lineLost(MessageText(ids::IDS_SERIAL_LINE_LOST, engine_->lineLostError.load()) + QLatin1Char('\n') +
                       ResourceString(ids::IDS_SERIAL_WILL_RECONNECT));
         break;
-    case UM_LINE_RESTORED: emit lineRestored(); break;
+    case UM_LINE_RESTORED: emit lineRestored(QString::fromStdString(engine_->LineDevice())); break;
     default: break;
     }
 }

@@ -68,9 +68,10 @@ signals:
     void settingsDue();
     // The port has stopped; its window may go.
     void stopped();
-    // The serial device vanished (`message` says why and what happens next), or is back.
+    // The serial device vanished (`message` says why and what happens next), or is back, on
+    // `device` (an adapter found again by its identity may have a new name).
     void lineLost(const QString& message);
-    void lineRestored();
+    void lineRestored(const QString& device);
     // A recording started or ended.
     void recordingChanged();
 

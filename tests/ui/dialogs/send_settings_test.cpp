@@ -9,14 +9,22 @@
 #include "ui/dialogs/send_settings_dialog.h"
 #include "ui/dialogs/serial_page.h"
 
+#include "fixtures/fake_device_tree.h"
+#include "fixtures/pty_pair.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <unistd.h>
 
 namespace tembrel {
 namespace {
@@ -253,6 +261,101 @@ TEST_F(SerialSettingsTest, OkStoresTheLineAndTheNextRunShowsIt)
         Cancel()->click();
     });
     dialog.Run(settings, &lines[1]);
+}
+
+// Runs events until `condition()` holds; false after a generous bound.
+template <class Condition>
+bool ProcessUntil(Condition condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The index of the device box's item for `path`, or -1.
+int ItemOf(const QComboBox* box, const std::string& path)
+{
+    return box->findData(QString::fromStdString(path));
+}
+
+TEST_F(SerialSettingsTest, TheDeviceListShowsAdaptersByNameAndAChoiceGivesTheirPath)
+{
+    test::FakeDeviceTree fake;
+    fake.UsbTty("ttyUSB0", {"FTDI", "FT232R USB UART", "A50285BI", "1-2"});
+    fake.Node("ttyUSB0");
+    const std::string link = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    fake.Link(link, "../../ttyUSB0");
+    dialog.serialPage()->SetDeviceTree(fake.Tree());
+    lines[0].flowControl = FlowControl::RtsCts;
+    test::WhenOpen([&] {
+        auto* box = Serial<QComboBox>(ids::IDC_SERIAL_DEVICE);
+        EXPECT_EQ(box->currentText(), "/dev/ttyS0") << "the line's device, listed or not";
+        const int item = ItemOf(box, fake.ById(link));
+        if (item < 0) {
+            ADD_FAILURE() << "the adapter is not listed";
+            return Cancel()->click();
+        }
+        EXPECT_EQ(box->itemText(item), QString::fromStdString("FTDI FT232R USB UART (A50285BI) \u2014 " + fake.Dev("ttyUSB0")));
+        EXPECT_EQ(box->itemData(item, Qt::ToolTipRole).toString(), QString::fromStdString(fake.ById(link)));
+        EXPECT_GE(ItemOf(box, fake.Dev("ttyUSB0")), 0);
+        EXPECT_EQ(Serial<QComboBox>(ids::IDC_FLOW_CONTROL)->currentText(), "RTS/CTS");
+
+        // Chosen from the list, the field and its tooltip hold the path.
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+        EXPECT_EQ(box->currentText(), QString::fromStdString(fake.ById(link)));
+        EXPECT_EQ(box->toolTip(), QString::fromStdString(fake.ById(link)));
+        Serial<QComboBox>(ids::IDC_FLOW_CONTROL)->setCurrentIndex(2);
+        Ok()->click();
+    });
+    ASSERT_TRUE(dialog.Run(settings, &lines[0]));
+    EXPECT_EQ(lines[0].devicePath, fake.ById(link));
+    EXPECT_EQ(lines[0].flowControl, FlowControl::XonXoff);
+
+    // The label itself, left in the field, still means the device.
+    test::WhenOpen([&] {
+        auto* box = Serial<QComboBox>(ids::IDC_SERIAL_DEVICE);
+        box->setEditText(box->itemText(ItemOf(box, fake.ById(link))));
+        Ok()->click();
+    });
+    ASSERT_TRUE(dialog.Run(settings, &lines[0]));
+    EXPECT_EQ(lines[0].devicePath, fake.ById(link));
+}
+
+TEST_F(SerialSettingsTest, TheDeviceListFollowsAnAdapterComingAndGoingWhileTheDialogIsOpen)
+{
+    test::FakeDeviceTree fake;
+    std::filesystem::create_directories(fake.ByIdFolder());
+    dialog.serialPage()->SetDeviceTree(fake.Tree());
+    const std::string link = fake.ById("usb-Test_Adapter_H1-if00");
+    std::optional<test::PtyPair> adapter;
+    test::WhenOpen([&] {
+        auto* box = Serial<QComboBox>(ids::IDC_SERIAL_DEVICE);
+        box->setEditText("/dev/typed-by-hand");
+        EXPECT_EQ(ItemOf(box, link), -1);
+
+        // socat makes the link to its pseudo-terminal, as udev makes an adapter's.
+        adapter.emplace(link, "/tmp/tembrel-hotplug-far-" + std::to_string(::getpid()));
+        if (!ProcessUntil([&] { return ItemOf(box, link) >= 0; })) {
+            ADD_FAILURE() << "the new adapter never came into the list";
+            return Cancel()->click();
+        }
+        EXPECT_EQ(box->itemText(ItemOf(box, link)),
+                  QString::fromStdString("usb-Test_Adapter_H1-if00 \u2014 ") +
+                      QString::fromStdString(std::filesystem::read_symlink(link).string()));
+        EXPECT_EQ(box->currentText(), "/dev/typed-by-hand") << "what the user typed stays";
+
+        adapter.reset(); // unplugged: socat ends, its links go
+        EXPECT_TRUE(ProcessUntil([&] { return ItemOf(box, link) < 0; }));
+        EXPECT_EQ(box->currentText(), "/dev/typed-by-hand");
+        Cancel()->click();
+    });
+    dialog.Run(settings, &lines[0]);
 }
 
 TEST_F(SerialSettingsTest, BaudTextsAreTakenByTheirLeadingNumber)

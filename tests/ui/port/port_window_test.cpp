@@ -13,6 +13,7 @@
 #include "ui/dialogs/display_page.h"
 #include "ui/dialogs/display_settings_dialog.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/line_loss_notice.h"
 #include "ui/port/port_session.h"
 #include "ui/port/progress_bar.h"
 #include "ui/port/separated_send_dialog.h"
@@ -28,7 +29,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -407,7 +410,7 @@ QList<QMessageBox*> LineLostNotices()
     const QString lost = ResourceString(ids::IDS_SERIAL_LINE_LOST);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible() &&
-                                                             box->text().startsWith(lost))
+                                                             box->text().contains(lost))
             notices << box;
     return notices;
 }
@@ -422,6 +425,8 @@ TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
     CChildFrame* port = NewPort(script);
     ASSERT_NE(port, nullptr);
     const QString caption = port->SubWindow()->windowTitle();
+    const QString portName = "串口收发COM1 " + QString::fromStdString(pair.first());
+    EXPECT_TRUE(caption.startsWith(portName + " 波特率 ")) << caption.toStdString();
     auto* separated = port->SeparatedDlg()->TextEdit();
     ASSERT_TRUE(ProcessUntil([&] { return DescriptorOf(pair.first()) >= 0; }));
 
@@ -431,6 +436,7 @@ TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
     ASSERT_EQ(LineLostNotices().size(), 1);
     EXPECT_TRUE(LineLostNotices().front()->text().contains(QString::fromLocal8Bit(std::strerror(EIO))))
         << LineLostNotices().front()->text().toStdString();
+    EXPECT_TRUE(LineLostNotices().front()->text().startsWith(portName + "\n")) << "names the port and its device";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the notice holds nobody up";
 
     // Sends while the device is gone are not shown as sent.
@@ -440,7 +446,10 @@ TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
     pair.restart();
     ASSERT_TRUE(ProcessUntil([&] { return !port->IsLineLost(); }, 10000));
     EXPECT_EQ(port->SubWindow()->windowTitle(), caption);
-    EXPECT_EQ(LineLostNotices().size(), 1) << "one notice for one loss";
+    EXPECT_TRUE(LineLostNotices().empty()) << "the box no longer says the line is lost";
+    QPointer<QMessageBox> notice = port->LineNotice()->Box();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), portName + "\n" + ResourceString(ids::IDS_SERIAL_LINE_RESTORED));
     EXPECT_EQ(separated->toPlainText(), "");
 
     // The line works again.
@@ -453,8 +462,17 @@ TEST_F(PortWindowTest, SerialPortWhoseDeviceVanishesShowsItAndReconnects)
     EXPECT_TRUE(ProcessUntil([&] { return separated->toPlainText() == "\n>00 11 22 33 44 "; }));
     ::close(peer);
 
-    for (QMessageBox* box : LineLostNotices())
-        box->button(QMessageBox::Ok)->click();
+    // Lost again while the box still says it is back: the same box says it is lost.
+    ASSERT_FALSE(notice.isNull());
+    pair.kill();
+    ASSERT_TRUE(ProcessUntil([&] { return port->IsLineLost(); }));
+    ASSERT_EQ(LineLostNotices().size(), 1) << "one box per port";
+    EXPECT_EQ(LineLostNotices().front(), notice.data());
+    pair.restart();
+    ASSERT_TRUE(ProcessUntil([&] { return !port->IsLineLost(); }, 10000));
+    // Back: it closes by itself a few seconds later.
+    EXPECT_TRUE(ProcessUntil([&] { return notice.isNull() || !notice->isVisible(); },
+                             static_cast<int>(std::chrono::milliseconds(CLineLossNotice::RestoredShownFor).count()) + 5000));
     ASSERT_TRUE(ClosePort(port));
 }
 
