@@ -3,13 +3,13 @@
 // box per port whatever the number of losses, its text kept current, closing by itself a few
 // seconds after the line came back (the user may close it at any time).
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 
-class QMessageBox;
 class QWidget;
 
 namespace tembrel {
