@@ -320,7 +320,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                     close();
                 }
             } else if (message == UM_LINE_RESTORED) {
-                WriteError(MessageLine(ids::IDS_SERIAL_LINE_RESTORED, 0, encoding_) + '\n');
+                // The device it came back on: an adapter found by its identity may have a new name.
+                WriteError(MessageLine(ids::IDS_SERIAL_LINE_RESTORED, 0, encoding_) + ' ' + engine.LineDevice() + '\n');
             } else if (message == UM_PORT_STOPPED) {
                 const bool stoppedBySelf = !closing;
                 closing = true; // nothing left to close

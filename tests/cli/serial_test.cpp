@@ -330,7 +330,7 @@ TEST_F(SerialLoss, ReconnectWaitsForTheDeviceAndGoesOn)
     cli->Signal(SIGINT);
     EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
     EXPECT_EQ(cli->Stderr(), lost + " " + std::string(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT)) + "\n" +
-                                 restored + "\n");
+                                 restored + " " + pair.first() + "\n");
 }
 
 } // namespace

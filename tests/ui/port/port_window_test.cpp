@@ -372,7 +372,9 @@ TEST_F(PortWindowTest, SerialPortOverPtyPairSeparatesSentMessages)
     CChildFrame* port = NewPort(script);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(app.IsSerialLineInUse(0));
-    EXPECT_EQ(port->SubWindow()->windowTitle(), QStringLiteral("串口收发COM1 波特率 9600 校验方式 无校验"));
+    // The caption names the line's device after the port.
+    EXPECT_EQ(port->SubWindow()->windowTitle(),
+              "串口收发COM1 " + QString::fromStdString(pair.first()) + " 波特率 9600 校验方式 无校验");
     EXPECT_FALSE(port->SeparatedBar()->isHidden());
     EXPECT_FALSE(port->QuickSendBar()->isHidden());
 
