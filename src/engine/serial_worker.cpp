@@ -27,34 +27,44 @@ bool OpenLine(const PortEngine& engine, CSerialLine& line, const std::string& pa
                      s.flowControl == FlowControl::XonXoff);
 }
 
-// The device a port has open, and the adapter's identity when it has one: a lost adapter is
-// looked for by its identity, under whatever name it comes back; without one, at its path.
-struct LinePlace {
-    std::string identity;
+// Where a port's line is: a lost adapter is looked for by its identity, under whatever name
+// it comes back; without one, at its path. The settings' path stands for the same adapter as
+// long as it is unchanged, so new settings reach it under its new name too.
+class LinePlace {
+public:
+    // Opens the device the settings name.
+    bool OpenConfigured(PortEngine& engine, CSerialLine& line)
+    {
+        const std::string path = engine.Settings().devicePath;
+        if (path == configured_ && !identity_.empty())
+            return OpenByIdentity(engine, line);
+        configured_ = path;
+        return Open(engine, line, path);
+    }
+    // Opens the lost device where it is now; false while it is absent.
+    bool Reopen(PortEngine& engine, CSerialLine& line)
+    {
+        return identity_.empty() ? OpenConfigured(engine, line) : OpenByIdentity(engine, line);
+    }
 
-    // Opens the device `path` and notes where the line is.
+private:
+    bool OpenByIdentity(PortEngine& engine, CSerialLine& line)
+    {
+        const std::string path = FindSerialIdentity(engine.deviceTree, identity_);
+        return !path.empty() && Open(engine, line, path);
+    }
     bool Open(PortEngine& engine, CSerialLine& line, const std::string& path)
     {
         if (!OpenLine(engine, line, path))
             return false;
         engine.SetLineDevice(path);
         // A by-id path follows its adapter by itself.
-        identity = IsByIdPath(engine.deviceTree, path) ? std::string() : SerialIdentity(engine.deviceTree, path);
+        identity_ = IsByIdPath(engine.deviceTree, path) ? std::string() : SerialIdentity(engine.deviceTree, path);
         return true;
     }
-    // Opens the device the settings name.
-    bool OpenConfigured(PortEngine& engine, CSerialLine& line)
-    {
-        return Open(engine, line, engine.Settings().devicePath);
-    }
-    // Opens the lost device where it is now; false while it is absent.
-    bool Reopen(PortEngine& engine, CSerialLine& line)
-    {
-        if (identity.empty())
-            return OpenConfigured(engine, line);
-        const std::string path = FindSerialIdentity(engine.deviceTree, identity);
-        return !path.empty() && Open(engine, line, path);
-    }
+
+    std::string configured_; // the settings' path the line was opened for
+    std::string identity_;    // the adapter's, when it has one
 };
 
 std::chrono::milliseconds Until(Clock::time_point due, Clock::time_point now)

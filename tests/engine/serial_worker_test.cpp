@@ -429,6 +429,15 @@ TEST(SerialPortIdentity, ALostAdapterIsFoundAgainUnderAnotherName)
     const std::uint8_t byte = 0x42;
     ASSERT_EQ(farEnd.Write(&byte, 1), 1);
     EXPECT_TRUE(port.TextContains("\r\n<42 "));
+
+    // New settings for the same path reach the adapter where it is now.
+    line.baudRate = 19200;
+    port.engine.ApplySettings(false, PingSerialPort(), line);
+    EXPECT_TRUE(test::WaitUntil([&] {
+        const int reopened = test::DescriptorOf(after.first());
+        return reopened >= 0 && ReadLineRate(reopened) == 19200;
+    }));
+    EXPECT_EQ(port.engine.LineDevice(), after.first());
     EXPECT_TRUE(port.Close());
 }
 

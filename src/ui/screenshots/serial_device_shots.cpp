@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTest>
 
 namespace tembrel {
@@ -46,13 +47,21 @@ QWidget* DeviceListOpen()
     CSendSettingsDlg dialog;
     dialog.serialPage()->SetDeviceTree(SampleMachine().Tree());
     dialog.Load(settings, &line);
+    dialog.TabControl()->setCurrentIndex(0);
     dialog.show();
-    QTest::qWaitForWindowExposed(&dialog);
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return nullptr;
+    // The sample tree lies in a temporary folder: shown as the machine's own /dev.
     auto* box = dialog.serialPage()->Get<QComboBox>(ids::IDC_SERIAL_DEVICE);
+    const QString root = QString::fromStdString(SampleMachine().Tree().dev).chopped(4); // "/dev"
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemText(i, box->itemText(i).replace(root, QString()));
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + box->iconSize().width());
     box->setEditText(QString::fromStdString(line.devicePath));
     box->showPopup();
     QWidget* popup = box->view()->window();
-    QTest::qWaitForWindowExposed(popup);
+    if (!QTest::qWaitForWindowExposed(popup))
+        return nullptr;
     QCoreApplication::processEvents();
 
     QPixmap picture = dialog.grab();
