@@ -11,7 +11,6 @@
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/hover_state.h"
 #include "ui/controls/icon_menu.h"
-#include "ui/controls/message_box.h"
 #include "ui/dialogs/display_settings_dialog.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
@@ -32,7 +31,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
