@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,9 @@ int main(int argc, char** argv)
     }
     // Before anything that takes time: a stop that comes early waits for the event loop.
     tembrel::InstallStopSignals();
+    // A recording that reaches the file size limit is a failed write, said as such in its port
+    // window, not the end of the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     tembrel::LoadQtTranslations();
     tembrel::CTembrelApp app;
