@@ -96,13 +96,25 @@ void AppendUnwrittenNotice(std::string& text, std::uint16_t unwritten)
     }
 }
 
+// After a message whose checksum failed: the mark, a space apart from the payload.
+void AppendBadChecksumMark(std::string& text)
+{
+    static const std::string mark = ToDisplayCodePage(LoadResourceString(ids::IDS_MARK_BAD_CHECKSUM));
+    if (text.empty() || text.back() != ' ')
+        text += ' ';
+    text += mark;
+}
+
 // The message's bytes in `format`, and after a sent message the line did not take
-// completely, how many bytes did not go out.
+// completely, how many bytes did not go out; after a received one whose checksum failed, its
+// mark.
 void AppendMessage(std::string& text, const MessageRecord& record, TextFormat format)
 {
     AppendPayload(text, record, format);
     if (record.Is(RecordType::Sent) && record.unwritten != 0)
         AppendUnwrittenNotice(text, record.unwritten);
+    if (record.marks & MarkBadChecksum)
+        AppendBadChecksumMark(text);
 }
 
 } // namespace

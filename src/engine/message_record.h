@@ -2,6 +2,7 @@
 // One message as it travels between a port's threads: fixed size, copied whole, by value.
 
 #include "engine/engine_limits.h"
+#include "engine/message_fields.h"
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,9 @@ enum class RecordType : std::uint8_t {
     Sent = 11,         // written by a serial port
     Received = 12,     // read by a serial port
 };
+
+// Marks a received record carries to the display.
+inline constexpr std::uint8_t MarkBadChecksum = 1;
 
 // In send records the type byte holds the enabled flag instead of a RecordType.
 inline constexpr std::uint8_t SendRecordEnabled = 1;
@@ -38,6 +42,7 @@ struct MessageHeader {
     // Sent records: bytes at the end of the message that the line did not take (the payload
     // holds only what it took).
     std::uint16_t unwritten = 0;
+    std::uint8_t marks = 0; // received records: Mark* bits
 
     bool Is(RecordType t) const { return type == static_cast<std::uint8_t>(t); }
     void SetType(RecordType t) { type = static_cast<std::uint8_t>(t); }
@@ -45,6 +50,9 @@ struct MessageHeader {
 
 struct MessageRecord : MessageHeader {
     std::array<std::uint8_t, MaxPayload> payload{};
+    // Send records: the counter and checksum stamped into each copy as it goes out (the line
+    // ending is already in the payload).
+    MessageFields fields;
 };
 
 } // namespace tembrel

@@ -29,6 +29,18 @@ struct PortCounts {
     std::uint64_t droppedKernel = 0;
     std::uint64_t captured = 0;
     std::uint64_t droppedCapture = 0;
+    // Talking to a device (see talk settings): received messages whose checksum failed (shown
+    // with a mark, never dropped); sequence numbers missing (less those that came late),
+    // repeated and late; sent messages answered and not answered in time; automatic replies
+    // sent and those the line could not take in time.
+    std::uint64_t badChecksum = 0;
+    std::uint64_t seqLost = 0;
+    std::uint64_t seqDup = 0;
+    std::uint64_t seqReordered = 0;
+    std::uint64_t replies = 0;
+    std::uint64_t noReply = 0;
+    std::uint64_t autoReplies = 0;
+    std::uint64_t autoRepliesDropped = 0;
 
     // Messages that are gone for good: cut as oversize, lost in the kernel's receive buffer or
     // not written to the recording. What the display skips by design (droppedDisplay) is not
@@ -46,8 +58,10 @@ public:
     PortCounts Read() const
     {
         const auto get = [](const Counter& c) { return c.load(std::memory_order_relaxed); };
-        return {get(received),       get(sent),          get(shown),    get(droppedDisplay),
-                get(droppedOversize), get(droppedKernel), get(captured), get(droppedCapture)};
+        return {get(received),       get(sent),          get(shown),      get(droppedDisplay),
+                get(droppedOversize), get(droppedKernel), get(captured),   get(droppedCapture),
+                get(badChecksum),     get(seqLost),       get(seqDup),     get(seqReordered),
+                get(replies),         get(noReply),       get(autoReplies), get(autoRepliesDropped)};
     }
 
     Counter received{0};
@@ -58,6 +72,14 @@ public:
     Counter droppedKernel{0};
     Counter captured{0};
     Counter droppedCapture{0};
+    Counter badChecksum{0};
+    Counter seqLost{0}; // goes down again when a missing number comes late
+    Counter seqDup{0};
+    Counter seqReordered{0};
+    Counter replies{0};
+    Counter noReply{0};
+    Counter autoReplies{0};
+    Counter autoRepliesDropped{0};
 };
 
 } // namespace tembrel

@@ -48,6 +48,10 @@ void PortEngine::SetLineDevice(const std::string& path)
 void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSettings& line)
 {
     std::lock_guard guard(settingsLock_);
+    if (talk_ != settings.talk) {
+        talk_ = settings.talk;
+        talkVersion_.fetch_add(1, std::memory_order_release);
+    }
     settings_.receivePort = settings.receivePort;
     settings_.joinMulticast = settings.joinMulticast;
     settings_.multicastGroup = settings.multicastGroup;
@@ -72,7 +76,7 @@ void PortEngine::BuildStoredMessages(const PortSettings& settings)
 {
     for (std::size_t i = 0; i < StoredMessageCount; ++i) {
         const StoredMessage& message = settings.messages[i];
-        BuildSendRecord(message.enabled, message.format, message.text, i);
+        BuildSendRecord(message.enabled, message.format, message.text, i, message.fields);
     }
 }
 
@@ -99,6 +103,12 @@ WorkerSettings PortEngine::Settings() const
 {
     std::lock_guard guard(settingsLock_);
     return settings_;
+}
+
+TalkSettings PortEngine::Talk() const
+{
+    std::lock_guard guard(settingsLock_);
+    return talk_;
 }
 
 void PortEngine::ClosePort()
@@ -168,7 +178,7 @@ void PortEngine::SendStep()
 
 void PortEngine::QuickSend(TextFormat format, std::string_view text)
 {
-    BuildSendRecord(SendRecordEnabled, format, text, QuickSendSlot);
+    BuildSendRecord(SendRecordEnabled, format, text, QuickSendSlot, Talk().quickSend);
     quickSendPending.store(1);
     Trigger();
 }
@@ -190,10 +200,11 @@ void PortEngine::SetDisplaySettings(const DisplaySettings& settings)
     showAll_.store(settings.showAllMessages != 0 ? 1 : 0);
 }
 
-void PortEngine::BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot)
+void PortEngine::BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot,
+                                 const MessageFields& fields)
 {
     std::lock_guard guard(sendRecordsLock_);
-    FillSendRecord(sendRecords_.at(slot), enabled, format, text);
+    FillSendRecord(sendRecords_.at(slot), enabled, format, text, fields);
 }
 
 MessageRecord PortEngine::SendRecord(std::size_t slot) const

@@ -22,6 +22,7 @@
 #include "engine/port_settings.h"
 #include "engine/port_window.h"
 #include "engine/record_queue.h"
+#include "engine/reply_times.h"
 #include "engine/send_schedule.h"
 #include "engine/wake_descriptor.h"
 #include "transport/serial_device_list.h"
@@ -64,7 +65,8 @@ public:
     PortEngine(const PortEngine&) = delete;
     PortEngine& operator=(const PortEngine&) = delete;
 
-    // Copies the settings the threads need (`line` is read for serial kinds only). With
+    // Copies the settings the threads need (`line` is read for serial kinds only; the talk
+    // settings take effect for what is received and sent from then on). With
     // `start` true, once, starts the worker and the display pump; otherwise asks the running
     // worker to re-read them (before the start: only copies them, for a recording that starts
     // with the port). A running cycle keeps its interval.
@@ -78,8 +80,8 @@ public:
     bool SendCommandChecked() const { return SendCommandEnabled() && cyclicRunning.load() != 0; }
     void OnTimer();            // timer 1; any thread
     void SendStep();           // UM_SEND_NEXT on serial ports
-    // The quick-send bar's message: into the quick-send slot, then sent before the next
-    // stored message.
+    // The quick-send bar's message, with the talk settings' quick-send fields: into the
+    // quick-send slot, then sent before the next stored message.
     void QuickSend(TextFormat format, std::string_view text);
 
     // Display settings: read by the pump for every record, replaced whole by the dialog.
@@ -87,7 +89,8 @@ public:
     void SetDisplaySettings(const DisplaySettings& settings);
 
     // Fills send record `slot` (0..4) from a message text; see FillSendRecord.
-    void BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot);
+    void BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot,
+                         const MessageFields& fields = {});
     // A copy of send record `slot`, taken under the send records' lock.
     MessageRecord SendRecord(std::size_t slot) const;
     // The stored message that `rotation` chooses next, as a copy with its slot, all under the
@@ -95,6 +98,9 @@ public:
     std::optional<std::pair<std::size_t, MessageRecord>> NextStoredMessage(SendRotation& rotation) const;
 
     WorkerSettings Settings() const;
+    // The talk settings ApplySettings took last, and a number that changes with each take.
+    TalkSettings Talk() const;
+    unsigned TalkVersion() const { return talkVersion_.load(std::memory_order_acquire); }
 
     const PortKind portKind;
 
@@ -111,6 +117,8 @@ public:
     // share a wake, so a caller that must have every one of its steps sent (tembrel-cli
     // reading lines) issues the next only once this has counted the one before.
     std::atomic<std::uint64_t> stepsTaken{0};
+    // Received messages that matched the talk settings' watch pattern.
+    std::atomic<std::uint64_t> watchMatches{0};
     AutoResetEvent wakeEvent;
     // Serial ports: set with every change the serial worker must see at once (stop,
     // settings, a queued message); it waits on the line and on this together.
@@ -176,6 +184,9 @@ public:
     // whoever reports them last.
     PortCounters& Counters() { return *counters_; }
     std::shared_ptr<const PortCounters> SharedCounters() const { return counters_; }
+    // The times from sent messages to their replies; shared as the counters are.
+    ReplyTimes& Replies() { return *replyTimes_; }
+    std::shared_ptr<const ReplyTimes> SharedReplyTimes() const { return replyTimes_; }
 
     // Display pump: formats one record and hands its text to the window.
     void FormatRecord(const MessageRecord& record);
@@ -202,9 +213,12 @@ private:
     PortWindow& window_;
     const ComparisonWords words_;
     const std::shared_ptr<PortCounters> counters_ = std::make_shared<PortCounters>();
+    const std::shared_ptr<ReplyTimes> replyTimes_ = std::make_shared<ReplyTimes>();
 
     mutable std::mutex settingsLock_;
     WorkerSettings settings_;
+    TalkSettings talk_;
+    std::atomic<unsigned> talkVersion_{0};
 
     mutable std::mutex lineDeviceLock_;
     std::string lineDevice_;

@@ -2,9 +2,13 @@
 // The records a port is configured with. Written and read on the user-interface thread only;
 // the workers use the copies that PortEngine::ApplySettings takes.
 
+#include "engine/byte_pattern.h"
+#include "engine/message_fields.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tembrel {
 
@@ -28,6 +32,42 @@ struct StoredMessage {
     int enabled = 0;
     TextFormat format = TextFormat::Hex;
     std::string text; // as typed, in the display's code page (GBK bytes)
+    MessageFields fields; // line ending, checksum and counter added when it is sent
+    bool operator==(const StoredMessage&) const = default;
+};
+
+inline constexpr std::size_t MaxReplyRules = 16;
+inline constexpr int MaxReplyDelayMs = 10'000;
+inline constexpr int DefaultNoReplyTimeoutMs = 1000;
+inline constexpr int MaxNoReplyTimeoutMs = 3'600'000;
+
+// When a received message matches `pattern` (see byte_pattern.h: hex bytes with "??", or
+// 'text'; GBK bytes as typed) at the start or anywhere, `reply` is sent after `delayMs`.
+struct ReplyRule {
+    std::string pattern;
+    MatchPlace place = MatchPlace::Start;
+    StoredMessage reply; // its `enabled` is not used
+    int delayMs = 0;     // 0..MaxReplyDelayMs
+    bool operator==(const ReplyRule&) const = default;
+};
+
+// How a port talks to a device beyond its stored messages. The default changes nothing.
+// Receiving ports (serial, UDP receive) check, watch and reply; ports that send and receive
+// (serial) also time the replies to what they send.
+struct TalkSettings {
+    MessageFields quickSend;             // the quick-send bar's fields
+    std::optional<ChecksumField> check;  // checked at the end of every received message
+    std::optional<CounterField> sequence; // watched for lost, repeated and reordered messages
+    std::vector<ReplyRule> replyRules;   // at most MaxReplyRules; the first match replies
+    // A sent message with no received data within this time counts as no_reply.
+    int noReplyTimeoutMs = DefaultNoReplyTimeoutMs;
+    // Messages matching this pattern (anywhere) are counted in PortEngine::watchMatches; empty:
+    // none (tembrel-cli's --expect).
+    std::string watchPattern;
+    bool operator==(const TalkSettings&) const = default;
+
+    // Received messages are looked at whole (serial pieces are joined until the line goes quiet).
+    bool WatchesReceived() const { return check || sequence || !replyRules.empty() || !watchPattern.empty(); }
 };
 
 struct PortSettings {
@@ -39,7 +79,8 @@ struct PortSettings {
     std::uint32_t destinationAddress = DefaultGroupAddress; // host order
     SendMode sendMode = SendMode::Cyclic;
     int sendInterval = 1000; // ms
-    std::array<StoredMessage, 4> messages{{{1, TextFormat::Hex, "00 11 22 33 44"}, {}, {}, {}}};
+    std::array<StoredMessage, 4> messages{{{1, TextFormat::Hex, "00 11 22 33 44", {}}, {}, {}, {}}};
+    TalkSettings talk;
 };
 
 // The default device of serial line `lineIndex` (0 or 1): /dev/ttyS0, /dev/ttyS1.

@@ -18,15 +18,22 @@ int HexDigitValue(char c)
 
 } // namespace
 
-void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text)
+void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text,
+                    const MessageFields& fields)
 {
-    text = text.substr(0, std::min(text.size(), MaxPayload));
+    const std::size_t room =
+        MaxPayload - (fields.checksum ? static_cast<std::size_t>(ChecksumWidth(fields.checksum->algorithm)) : 0);
     record.type = static_cast<std::uint8_t>(enabled);
+    record.fields = fields;
     std::size_t length = 0;
     if (format == TextFormat::Ascii) {
+        const std::string_view ending = LineEndingBytes(fields.lineEnding);
+        text = text.substr(0, std::min(text.size(), room - ending.size()));
         std::copy(text.begin(), text.end(), record.payload.begin());
-        length = text.size();
+        std::copy(ending.begin(), ending.end(), record.payload.begin() + static_cast<std::ptrdiff_t>(text.size()));
+        length = text.size() + ending.size();
     } else {
+        text = text.substr(0, std::min(text.size(), MaxPayload));
         int high = -1;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
@@ -40,7 +47,8 @@ void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::
             if (high < 0) {
                 high = value;
             } else {
-                record.payload[length++] = static_cast<std::uint8_t>(high << 4 | value);
+                if (length < room)
+                    record.payload[length++] = static_cast<std::uint8_t>(high << 4 | value);
                 high = -1;
             }
         }

@@ -10,10 +10,13 @@
 
 namespace tembrel {
 
-// Fills `record` from a message text (GBK bytes): cut to MaxPayload bytes; Ascii copies the
-// bytes, Hex keeps the digits 0-9 and letters a-f (either case) and pairs them, dropping a
-// lone last digit. `type` becomes `enabled`.
-void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text);
+// Fills `record` from a message text (GBK bytes): Ascii copies the bytes and adds the line
+// ending of `fields`, Hex keeps the digits 0-9 and letters a-f (either case) and pairs them,
+// dropping a lone last digit; cut to leave room for the checksum within MaxPayload bytes. The
+// counter and checksum of `fields` go with the record, stamped into each copy as it is sent
+// (Conversation::BeforeSend). `type` becomes `enabled`.
+void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text,
+                    const MessageFields& fields = {});
 
 // A rotation index over the four stored messages, shared by every port of one family:
 // udpSendIndex by all UDP send ports, serialSendIndex by all serial ports.

@@ -1,3 +1,4 @@
+#include "engine/conversation.h"
 #include "engine/port_engine.h"
 #include "engine/real_time.h"
 #include "engine/window_messages.h"
@@ -86,9 +87,13 @@ void Deliver(PortEngine& engine, PortEngine::CaptureLink& capture, const Message
 // Gathers what the line delivers into one record, handed on once it is as old as the
 // continuation gap or full. A piece that starts within the gap of the data before it
 // continues that message; one that starts later begins a new message, and so does the first
-// piece after the line opens (data that was waiting is a message of its own).
+// piece after the line opens (data that was waiting is a message of its own). While the
+// conversation looks at whole messages, a piece is handed on once the line has been quiet for
+// the gap (or it is full), and a whole message goes through the conversation's checks first.
 class Piece {
 public:
+    explicit Piece(Conversation& conversation) : conversation_(conversation) {}
+
     std::uint8_t* Room() { return record_.payload.data() + record_.length; }
     int RoomSize() const { return static_cast<int>(MaxPayload - record_.length); }
 
@@ -100,9 +105,16 @@ public:
             due_ = now + SerialContinuationGap;
             afresh_ = false;
             record_.arrivalMicros = RealTimeMicros();
+            record_.marks = 0;
+            conversation_.Arrived(now);
         }
         record_.length = static_cast<std::uint16_t>(record_.length + count);
         lastData_ = now;
+        if (conversation_.WatchesReceived()) {
+            due_ = now + SerialContinuationGap;
+            if (record_.Is(RecordType::Received))
+                conversation_.Growing({record_.payload.data(), record_.length}, now);
+        }
     }
 
     bool Open() const { return record_.length != 0; }
@@ -115,6 +127,8 @@ public:
     {
         if (!Open())
             return;
+        if (conversation_.WatchesReceived() && record_.Is(RecordType::Received) && RoomSize() != 0)
+            conversation_.Received(record_, lastData_);
         Deliver(engine, capture, record_, CaptureDirection::Inbound);
         record_.length = 0;
     }
@@ -127,6 +141,7 @@ private:
     Clock::time_point lastData_{};
     Clock::time_point due_{};
     bool afresh_ = true;
+    Conversation& conversation_;
 };
 
 // Takes what the line has delivered, without waiting, handing the piece on once it is due.
@@ -146,8 +161,9 @@ void TakeWaitingInput(PortEngine& engine, PortEngine::CaptureLink& capture, CSer
 // While the line takes nothing, what it delivers is still read: a device that talks while
 // its input is held up would otherwise overrun the line's buffers for up to the stall limit.
 void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, MessageRecord& record,
-          Piece& piece)
+          Piece& piece, Conversation& conversation)
 {
+    conversation.BeforeSend(record);
     const int taken = line.Write(record.payload.data(), record.length, [&] {
         TakeWaitingInput(engine, capture, line, piece);
         return engine.stopRequested.load() != 0;
@@ -201,7 +217,8 @@ void SerialWorker(PortEngine& engine)
     MessageRecord outgoing;
     PortEngine::CaptureLink capture(engine);
     LinePlace place;
-    Piece piece;
+    Conversation conversation(engine, true);
+    Piece piece(conversation);
     bool openFailed = !place.OpenConfigured(engine, line);
     while (!openFailed) {
         if (engine.restartRequested.exchange(0)) {
@@ -214,6 +231,7 @@ void SerialWorker(PortEngine& engine)
         if (engine.stopRequested.load())
             break;
         capture.Current(); // a recording that has ended is let go of, its file closed
+        conversation.Refresh();
         if (line.IsLost()) {
             piece.HandOn(engine, capture);
             if (AwaitDevice(engine, line, place) == Outcome::StopRequested)
@@ -222,7 +240,9 @@ void SerialWorker(PortEngine& engine)
             continue;
         }
 
-        const auto waitUntil = piece.Open() ? piece.DueAt() : Clock::now() + SerialPollSlice;
+        auto waitUntil = piece.Open() ? piece.DueAt() : Clock::now() + SerialPollSlice;
+        if (const auto due = conversation.NextDue())
+            waitUntil = std::min(waitUntil, *due);
         const auto woke = line.WaitForInput(engine.lineWake.Fd(), Until(waitUntil, Clock::now()));
         if (woke == CSerialLine::WaitResult::Woken)
             engine.lineWake.Clear(); // the flags are looked at on the next pass
@@ -233,9 +253,15 @@ void SerialWorker(PortEngine& engine)
         }
         if (piece.Due(Clock::now()))
             piece.HandOn(engine, capture);
+        while (!line.IsLost() && conversation.TakeDueReply(Clock::now(), outgoing)) {
+            piece.HandOn(engine, capture); // the request is shown before its reply
+            Send(engine, capture, line, outgoing, piece, conversation);
+        }
+        conversation.ExpireWaits(Clock::now());
         if (!line.IsLost() && engine.serialSendQueue.Pop(outgoing)) {
             piece.HandOn(engine, capture); // what came before the message is shown before it
-            Send(engine, capture, line, outgoing, piece);
+            Send(engine, capture, line, outgoing, piece, conversation);
+            conversation.Sent(Clock::now());
             engine.stepsTaken.fetch_add(1);
         }
     }

@@ -1,3 +1,4 @@
+#include "engine/conversation.h"
 #include "engine/engine_limits.h"
 #include "engine/port_engine.h"
 #include "engine/real_time.h"
@@ -38,7 +39,10 @@ SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
 // The datagrams of one socket as the port counts them.
 class DatagramIntake {
 public:
-    explicit DatagramIntake(PortEngine& engine) : engine_(engine), counters_(engine.Counters()), capture_(engine) {}
+    explicit DatagramIntake(PortEngine& engine)
+        : engine_(engine), counters_(engine.Counters()), capture_(engine), conversation_(engine, false)
+    {
+    }
 
     void NewSocket(std::uint16_t localPort)
     {
@@ -56,12 +60,16 @@ public:
         record_.length = static_cast<std::uint16_t>(std::min(length, static_cast<int>(MaxPayload)));
         record_.sender = details.from;
         record_.arrivalMicros = details.arrivalMicros != 0 ? details.arrivalMicros : RealTimeMicros();
+        record_.marks = 0;
+        const bool whole = length <= static_cast<int>(MaxPayload);
+        if (whole && conversation_.WatchesReceived())
+            conversation_.Received(record_, Conversation::Clock::now());
         sockaddr_in destination = details.from;
         destination.sin_addr = details.destination;
         destination.sin_port = localPort_;
         capture_.Record(record_, CaptureDirection::Inbound, details.from, destination,
                         static_cast<std::uint32_t>(length));
-        if (length > static_cast<int>(MaxPayload)) {
+        if (!whole) {
             PortCounters::Add(counters_.droppedOversize);
             return;
         }
@@ -95,6 +103,42 @@ public:
             KernelDropsNow(*drops);
     }
 
+    // Sends the automatic replies that are due, each to the sender of its request, from this
+    // port's socket; counted as sent and shown as sent. A reply the socket refuses is dropped.
+    void SendDueReplies(CBlockingSocket& socket)
+    {
+        MessageRecord reply;
+        while (conversation_.TakeDueReply(Conversation::Clock::now(), reply)) {
+            conversation_.BeforeSend(reply);
+            try {
+                socket.SendDatagram(reply.payload.data(), reply.length, reply.sender, SendTimeoutSeconds);
+            } catch (const CBlockingSocketException&) {
+                PortCounters::Add(counters_.autoRepliesDropped);
+                continue;
+            }
+            reply.SetType(RecordType::Sent);
+            reply.arrivalMicros = RealTimeMicros();
+            PortCounters::Add(counters_.sent);
+            sockaddr_in source = reply.sender;
+            source.sin_addr = SourceAddressToward(reply.sender);
+            source.sin_port = localPort_;
+            capture_.Record(reply, CaptureDirection::Outbound, source, reply.sender);
+            engine_.ToDisplay(reply);
+        }
+    }
+
+    // How long the socket may wait for the next datagram: until a reply is due, at most
+    // `limit`.
+    std::chrono::milliseconds WaitLimit(std::chrono::milliseconds limit)
+    {
+        conversation_.Refresh();
+        const auto due = conversation_.NextDue();
+        if (!due)
+            return limit;
+        return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*due - Conversation::Clock::now()),
+                          std::chrono::milliseconds(0), limit);
+    }
+
     // Lets go of a recording that has ended, so that its file is closed now rather than at
     // the next datagram.
     void LetGoOfEndedRecording() { capture_.Current(); }
@@ -107,6 +151,7 @@ private:
     PortEngine& engine_;
     PortCounters& counters_;
     PortEngine::CaptureLink capture_;
+    Conversation conversation_;
     std::uint16_t localPort_ = 0; // network order
     MessageRecord record_; // a datagram is a whole message without a direction mark
     std::uint32_t kernelDrops_ = 0;
@@ -137,15 +182,17 @@ void UdpReceiveWorker(PortEngine& engine)
                     engine.stopped.store(1);
                     return;
                 } else {
-                    const int length = socket.ReceiveWithDetails(intake.Record().payload.data(),
-                                                                 static_cast<int>(MaxPayload), details,
-                                                                 ReceiveTimeoutSeconds);
+                    const int length = socket.ReceiveWithDetails(
+                        intake.Record().payload.data(), static_cast<int>(MaxPayload), details,
+                        intake.WaitLimit(std::chrono::seconds(ReceiveTimeoutSeconds)));
                     intake.Take(length, details);
+                    intake.SendDueReplies(socket);
                 }
             } catch (const CBlockingSocketException& failure) {
                 // Time-out or receive error: nothing to show. A quiet socket is the moment
                 // to learn of drops that no datagram has reported.
                 if (failure.errorCode == 0) {
+                    intake.SendDueReplies(socket);
                     intake.CatchUpKernelDrops(socket);
                     intake.LetGoOfEndedRecording();
                 }

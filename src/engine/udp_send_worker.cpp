@@ -1,3 +1,4 @@
+#include "engine/conversation.h"
 #include "engine/port_engine.h"
 #include "engine/real_time.h"
 #include "engine/workers.h"
@@ -28,9 +29,10 @@ struct Route {
 };
 
 // Sends `record`, then records and shows it; a failed send throws and shows nothing.
-void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CBlockingSocket& socket, Route& route,
-          MessageRecord record)
+void Send(PortEngine& engine, PortEngine::CaptureLink& capture, Conversation& conversation, CBlockingSocket& socket,
+          Route& route, MessageRecord record)
 {
+    conversation.BeforeSend(record);
     socket.SendDatagram(record.payload.data(), record.length, route.destination, SendTimeoutSeconds);
     record.arrivalMicros = RealTimeMicros();
     PortCounters::Add(engine.Counters().sent);
@@ -57,6 +59,7 @@ void UdpSendWorker(PortEngine& engine)
     Route route;
     route.To(Destination(engine));
     PortEngine::CaptureLink capture(engine);
+    Conversation conversation(engine, false);
     SendRotation& rotation = udpSendIndex();
     for (;;) {
         engine.wakeEvent.Wait();
@@ -74,9 +77,9 @@ void UdpSendWorker(PortEngine& engine)
         }
         try {
             if (engine.quickSendPending.exchange(0)) {
-                Send(engine, capture, socket, route, engine.SendRecord(QuickSendSlot));
+                Send(engine, capture, conversation, socket, route, engine.SendRecord(QuickSendSlot));
             } else if (const auto next = engine.NextStoredMessage(rotation)) {
-                Send(engine, capture, socket, route, next->second);
+                Send(engine, capture, conversation, socket, route, next->second);
                 rotation.MovePast(next->first);
             }
         } catch (const CBlockingSocketException&) {

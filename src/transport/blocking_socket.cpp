@@ -75,10 +75,10 @@ void CBlockingSocket::CloseQuietly()
     handle_ = NoSocket;
 }
 
-bool CBlockingSocket::WaitReady(short events, int seconds) const
+bool CBlockingSocket::WaitReady(short events, std::chrono::milliseconds limit) const
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = Clock::now() + limit;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -154,7 +154,13 @@ long CBlockingSocket::ReceiveMessage(void* buffer, int size, DatagramDetails& de
 
 int CBlockingSocket::ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, int seconds)
 {
-    if (!WaitReady(POLLIN, seconds))
+    return ReceiveWithDetails(buffer, size, details, std::chrono::seconds(seconds));
+}
+
+int CBlockingSocket::ReceiveWithDetails(void* buffer, int size, DatagramDetails& details,
+                                        std::chrono::milliseconds limit)
+{
+    if (!WaitReady(POLLIN, limit))
         throw CBlockingSocketException("Receive timeout", 0);
     const long received = ReceiveMessage(buffer, size, details, 0);
     if (received < 0)
@@ -182,7 +188,7 @@ std::optional<std::uint32_t> CBlockingSocket::KernelDropCount() const
 
 int CBlockingSocket::SendDatagram(const void* data, int length, const sockaddr_in& to, int seconds)
 {
-    if (!WaitReady(POLLOUT, seconds))
+    if (!WaitReady(POLLOUT, std::chrono::seconds(seconds)))
         throw CBlockingSocketException("Send timeout", 0);
     const ssize_t sent = ::sendto(handle_, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);

@@ -3,6 +3,7 @@
 // sending for at most a number of whole seconds. Every failure, a time-out included, throws
 // a CBlockingSocketException naming the operation. Used by one thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ public:
     // datagram's own length: when that exceeds `size`, only `size` bytes were stored and the
     // rest is gone. Throws "Receive timeout" or "ReceiveDatagram".
     int ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, int seconds);
+    // The same, waiting at most `limit`.
+    int ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, std::chrono::milliseconds limit);
     // The same without waiting: nothing when no datagram is waiting.
     std::optional<int> ReceiveWaiting(void* buffer, int size, DatagramDetails& details);
     // The socket's cumulative count of dropped datagrams, asked now; nothing when the system
@@ -92,7 +95,7 @@ public:
 private:
     static constexpr int NoSocket = -1;
     // 1 readable, 0 time-out; waits through signals.
-    bool WaitReady(short events, int seconds) const;
+    bool WaitReady(short events, std::chrono::milliseconds limit) const;
     // One recvmsg with `flags`; -1 with errno set when it fails.
     long ReceiveMessage(void* buffer, int size, DatagramDetails& details, int flags);
 

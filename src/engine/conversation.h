@@ -1,0 +1,92 @@
+#pragma once
+// A port's talk with a device, as its worker sees it: the one home of the per-message hooks
+// that every worker calls, whatever its transport.
+//   BeforeSend  stamps the counter and the checksum into each message as it goes out;
+//   Sent        starts the reply clock of a message the user sent;
+//   Arrived     the first bytes of a received piece came: each waiting sent message has its
+//               reply time;
+//   Growing     a received message so far (serial data as it comes): the first reply rule
+//               that matches queues its reply, once per message, so a reply never waits for
+//               the line to go quiet;
+//   Received    a whole received message: its checksum is checked (a failure marks it), its
+//               sequence number watched, the watch pattern counted, and the reply rules tried
+//               if Growing has not fired one;
+//   TakeDueReply / NextDue / ExpireWaits  what the worker does when its time comes.
+// Times are the worker's monotonic clock when the bytes left or arrived.
+//
+// Owned and used by the worker thread only; it reads the port's talk settings again whenever
+// ApplySettings changed them, and writes the port's counters and reply times.
+
+#include "engine/byte_pattern.h"
+#include "engine/message_record.h"
+#include "engine/port_settings.h"
+#include "engine/sequence_check.h"
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace tembrel {
+
+class PortEngine;
+
+class Conversation {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Replies waiting for their time; one more is counted as dropped, never queued.
+    static constexpr std::size_t MaxWaitingReplies = 16;
+    // Sent messages waiting for data; the oldest beyond this count as not answered.
+    static constexpr std::size_t MaxWaitingSends = 256;
+
+    // `timesReplies`: the port sends and receives, so what it sends waits for an answer.
+    Conversation(PortEngine& engine, bool timesReplies);
+
+    // Takes settings that ApplySettings changed (one atomic load when nothing changed).
+    void Refresh();
+    // Received data must be looked at as whole messages.
+    bool WatchesReceived() const { return settings_.WatchesReceived(); }
+
+    void BeforeSend(MessageRecord& record);
+    void Sent(Clock::time_point left);
+    void Arrived(Clock::time_point at);
+    // `record` is a whole received message (a datagram, or a serial message that ended); a
+    // reply goes to its sender.
+    void Received(MessageRecord& record, Clock::time_point at);
+    void Growing(std::span<const std::uint8_t> message, Clock::time_point at);
+
+    // When the worker must next act: a reply is due or a wait for an answer runs out.
+    std::optional<Clock::time_point> NextDue() const;
+    // A reply due at `now`, ready to send (fields not yet stamped: see BeforeSend); its
+    // `sender` is where it goes.
+    bool TakeDueReply(Clock::time_point now, MessageRecord& out);
+    // Counts as not answered the sent messages that waited longer than the timeout.
+    void ExpireWaits(Clock::time_point now);
+
+private:
+    struct Rule {
+        BytePattern pattern;
+        MatchPlace place;
+        MessageRecord reply;
+        std::chrono::milliseconds delay;
+    };
+    struct WaitingReply {
+        Clock::time_point due;
+        MessageRecord record;
+    };
+
+    PortEngine& engine_;
+    const bool timesReplies_;
+    unsigned seenVersion_ = ~0u;
+    TalkSettings settings_;
+    std::vector<Rule> rules_;
+    std::optional<BytePattern> watch_;
+    std::optional<SequenceCheck> sequence_;
+    std::uint32_t counter_ = 0;
+    bool replied_ = false; // a rule fired for the message being received
+    void Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at);
+    std::deque<WaitingReply> replies_;   // in order of their due times
+    std::deque<Clock::time_point> sends_; // sent, not yet answered
+};
+
+} // namespace tembrel
