@@ -9,7 +9,10 @@ CHECKED := -DBUILD_TESTING=ON -DTEMBREL_WERROR=ON
 ASAN    := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 TSAN    := -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: deps build run test test-asan test-tsan bench screenshots package clean
+FUZZ_SECONDS ?= 600
+FUZZERS := message_file_fuzz byte_pattern_fuzz field_spec_fuzz
+
+.PHONY: deps build run test test-asan test-tsan bench fuzz screenshots package clean
 
 deps:
 	@scripts/install-deps
@@ -41,6 +44,15 @@ bench: deps
 	  -DTEMBREL_WITH_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	bench/run-all build/bench
+
+# The parsers of outside text under libFuzzer, each for FUZZ_SECONDS from its seed corpus
+# (tests/fuzz/corpus/<target>); what a run adds stays in build/fuzz.
+fuzz: deps
+	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBUILD_TESTING=OFF -DTEMBREL_WITH_UI=OFF -DTEMBREL_WERROR=ON -DTEMBREL_WITH_FUZZ=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
+	tests/fuzz/run-all build/fuzz $(FUZZ_SECONDS) $(FUZZERS)
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen build/release/src/ui/screenshots/tembrel-screenshots build/screenshots

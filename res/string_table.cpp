@@ -117,7 +117,7 @@ constexpr Entry kStrings[] = {
     {61320, "无权限：请将用户加入 dialout 组"},
 
     // Talking to a device: marks, and why a field, pattern or message file was refused.
-    {61360, " 校验错"},
+    {61360, "校验错"},
     {61361, "未知的校验算法（可用 sum8、xor8、crc8、crc16-modbus、crc16-ccitt、crc32）"},
     {61362, "范围应为整数：起点[:终点]，负数从末尾数起"},
     {61363, "字节序应为 le 或 be"},

@@ -3,13 +3,19 @@
 #include "cli/host_address.h"
 #include "cli/text_encoding.h"
 #include "engine/engine_limits.h"
+#include "engine/message_file.h"
 #include "engine/port_kind_table.h"
+#include "res/string_table.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
+#include <fstream>
 #include <getopt.h>
 #include <map>
+#include <sstream>
 
 namespace tembrel::cli {
 
@@ -20,6 +26,9 @@ const char* const UsageText =
     "                           [--stop-bits 1|1.5|2] [--flow none|rtscts|xonxoff] [--reconnect]\n"
     "                           [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
     "       tembrel-cli serial  --list\n"
+    "       talking to a device: [--eol E] [--checksum ALG] [--counter OFF:W] [--messages FILE]\n"
+    "                           (receive, serial) [--check ALG] [--seq OFF:W] [--reply PATTERN=REPLY]...\n"
+    "                           [--reply-delay MS] [--expect PATTERN] [--timeout MS]\n"
     "       tembrel-cli --help | --version\n";
 
 const char* const VersionText = "tembrel-cli " TEMBREL_VERSION "\n";
@@ -66,6 +75,48 @@ Sending (send and serial)
                         the format of the first stored message; the port ends
                         shortly after stdin ends
 
+Talking to a device
+  --eol none|cr|lf|crlf the line ending of every stored message written as
+                        characters (-a), every --single line and every --reply
+                        text (default none)
+  --checksum ALG[:FROM[:TO]][:le|be]
+                        append a checksum to every stored message, --single line
+                        and --reply: ALG is sum8, xor8, crc8, crc16-modbus,
+                        crc16-ccitt (CCITT-FALSE) or crc32, computed over bytes
+                        FROM..TO (0-based, TO included, negative from the end;
+                        default all); le (low byte first) is the default for
+                        crc16-modbus, be for the others
+  --counter OFFSET:WIDTH[:le|be]
+                        a counter of WIDTH (1, 2 or 4) bytes at OFFSET in every
+                        stored message, --single line and --reply (the message is
+                        extended with zero bytes to reach it): 0 at the first send,
+                        one more with every send of the port, wrapping; be
+                        (high byte first) by default; stamped before the checksum
+  --messages FILE       the stored messages, reply rules and receive checks of a
+                        message file (UTF-8; see tembrel-cli(1)); excludes -x/-a;
+                        the options above apply to what the options give, the
+                        file's items keep the fields the file gives them
+  (receive and serial)
+  --check ALG[:FROM[:TO]][:le|be]
+                        check that checksum at the end of every received message;
+                        a message that fails is shown with the mark "校验错" and
+                        counted in bad_checksum
+  --seq OFFSET:WIDTH[:le|be]
+                        watch a sequence number in every received message: counts
+                        seq_lost, seq_dup and seq_reordered
+  --reply PATTERN=REPLY when a received message starts with PATTERN (hex bytes,
+                        "??" for any byte, or 'text'), send REPLY (hex or 'text');
+                        up to 16, the first that matches replies; a serial port
+                        replies as soon as the data so far match; a receive port
+                        replies to the datagram's sender from its own port
+  --reply-delay MS      send each reply MS (0-10000) ms after its request
+  --expect PATTERN      end with status 0 once a message matching PATTERN
+                        (anywhere in it) arrives, 1 when none came within
+                        --timeout; with --single, each stdin line waits for its
+                        match before the next is sent
+  --timeout MS          the wait of --expect (default 1000), and how long a sent
+                        message may wait for a reply before it counts as no_reply
+
 Display
   -x, --hex | -a, --ascii
                         (receive) payload as hexadecimal digits (default) or characters
@@ -102,7 +153,13 @@ Counting and recording
   --stats[=S]           on exit, one line on stderr with the port's counts:
                         "tembrel-cli: stats received=N sent=N shown=N
                         dropped_display=N dropped_oversize=N dropped_kernel=N
-                        captured=N dropped_capture=N"; with S, also every S seconds.
+                        captured=N dropped_capture=N bad_checksum=N seq_lost=N
+                        seq_dup=N seq_reordered=N auto_replies=N
+                        auto_replies_dropped=N", and on ports that send
+                        " replies=N no_reply=N reply_ms_p50=X reply_ms_p99=X"
+                        (the times from a sent message to the first data received
+                        after it, in ms; "-" before the first); with S, also
+                        every S seconds.
                         shown counts what reached the display, the messages that
                         the rules hide included; dropped_display what the display
                         skipped by design (not lost: the window's "未显示");
@@ -130,7 +187,7 @@ Exit status
   0  the port ended as asked (count, seconds, signal, end of stdin, reader gone)
   1  the port could not open (e.g. port in use, no such device) or failed while
      running, stdout could not be written, or the recording lost messages (its
-     message goes to stderr)
+     message goes to stderr), or --expect saw no matching message in time
   2  bad usage: an unknown option, a bad value, a host name that does not resolve,
      a text that cannot be converted to GBK
 )";
@@ -143,6 +200,7 @@ enum Kinds : unsigned {
     Send = 4,
     Serial = 8,
     Senders = Send | Serial,
+    Receivers = Receive | Serial,
     Ports = Receive | Send | Serial,
     Anywhere = NoKind | Ports,
 };
@@ -169,6 +227,17 @@ struct Parser {
     bool help = false, version = false;
     int messageCount = 0;
     bool toGiven = false, deviceGiven = false, intervalGiven = false;
+    // Talking to a device: the fields of the messages given here, the replies as typed
+    // (pattern, reply), and what the options override of a message file.
+    MessageFields fields;
+    bool fieldsGiven = false;
+    std::vector<std::pair<std::string, std::string>> replies;
+    int replyDelay = 0;
+    std::optional<ChecksumField> check;
+    std::optional<CounterField> sequence;
+    std::optional<int> timeout;
+    std::string expect;
+    std::string messagesPath;
 
     bool Fail(std::string message)
     {
@@ -288,6 +357,71 @@ struct Parser {
         return true;
     }
 
+    // A parsed field value, or the reason it was refused.
+    template <typename T>
+    bool Field(const Parsed<T>& parsed, T& into)
+    {
+        if (const auto* failure = std::get_if<ParseFailure>(&parsed))
+            return Fail(flag + ": " + Reason(failure->stringId));
+        into = std::get<T>(parsed);
+        return true;
+    }
+
+    template <typename T>
+    bool MessageField(const Parsed<T>& parsed, T& into)
+    {
+        fieldsGiven = true;
+        return Field(parsed, into);
+    }
+
+    template <typename T>
+    bool OptionalField(const Parsed<T>& parsed, std::optional<T>& into)
+    {
+        return Field(parsed, into.emplace());
+    }
+
+    // A string-table text in the terminal's encoding.
+    std::string Reason(int stringId) const
+    {
+        return Utf8ForTerminal(LoadResourceString(stringId), options.encoding.empty() ? LocaleEncoding() : options.encoding);
+    }
+
+    bool Pattern(const std::string& text, bool wildcards)
+    {
+        const auto parsed = ParseBytePattern(text, wildcards);
+        if (const auto* failure = std::get_if<ParseFailure>(&parsed))
+            return Fail(flag + ": '" + text + "': " + Reason(failure->stringId));
+        return true;
+    }
+
+    // PATTERN=REPLY; a quoted pattern may hold '='.
+    bool Reply(const std::string& text)
+    {
+        std::size_t equals = text.find('=');
+        if (!text.empty() && text.front() == '\'') {
+            const std::size_t close = text.find("'=", 1);
+            if (close != std::string::npos)
+                equals = close + 1;
+        }
+        if (equals == std::string::npos || equals == 0)
+            return Fail(flag + " takes PATTERN=REPLY");
+        std::string pattern = text.substr(0, equals);
+        std::string reply = text.substr(equals + 1);
+        if (!Pattern(pattern, true) || !Pattern(reply, false))
+            return false;
+        if (replies.size() == MaxReplyRules)
+            return Fail(flag + ": at most " + std::to_string(MaxReplyRules) + " rules");
+        replies.emplace_back(std::move(pattern), std::move(reply));
+        return true;
+    }
+
+    bool Expect(const std::string& text)
+    {
+        options.expect = true;
+        expect = text;
+        return Pattern(text, true);
+    }
+
     static bool On(int& setting)
     {
         setting = 1;
@@ -330,6 +464,70 @@ struct Parser {
                             " to GBK (at byte " + std::to_string(*converted.failAt) + ")");
             message.text = std::move(converted.text);
         }
+        return TalkToGbk(*toGbk);
+    }
+
+    // The message file's items, then the options' replies, checks and fields over them.
+    bool TalkToGbk(TextToGbk& toGbk)
+    {
+        if (!messagesPath.empty() && !ReadMessages())
+            return false;
+        TalkSettings& talk = options.port.talk;
+        for (int i = 0; i < messageCount; ++i)
+            options.port.messages[static_cast<std::size_t>(i)].fields = fields;
+        if (fieldsGiven || messagesPath.empty())
+            talk.quickSend = fields;
+        if (check)
+            talk.check = check;
+        if (sequence)
+            talk.sequence = sequence;
+        if (timeout) {
+            talk.noReplyTimeoutMs = *timeout;
+            options.timeout = std::chrono::milliseconds(*timeout);
+        }
+        const auto convert = [&](const char* option, const std::string& text, std::string& into) {
+            auto converted = toGbk.Convert(text);
+            if (converted.failAt)
+                return Fail(std::string(option) + ": '" + text + "' cannot be converted from " + options.encoding +
+                            " to GBK (at byte " + std::to_string(*converted.failAt) + ")");
+            into = std::move(converted.text);
+            return true;
+        };
+        if (talk.replyRules.size() + replies.size() > MaxReplyRules)
+            return Fail("--reply: at most " + std::to_string(MaxReplyRules) + " rules, the message file's included");
+        for (const auto& [pattern, reply] : replies) {
+            ReplyRule rule;
+            rule.delayMs = replyDelay;
+            rule.reply.fields = fields;
+            rule.reply.format = IsQuotedText(reply) ? TextFormat::Ascii : TextFormat::Hex;
+            const std::string replyText = IsQuotedText(reply) ? reply.substr(1, reply.size() - 2) : reply;
+            if (!convert("--reply", pattern, rule.pattern) || !convert("--reply", replyText, rule.reply.text))
+                return false;
+            talk.replyRules.push_back(std::move(rule));
+        }
+        return !options.expect || convert("--expect", expect, talk.watchPattern);
+    }
+
+    bool ReadMessages()
+    {
+        if (messageCount != 0)
+            return Fail("--messages and --hex/--ascii exclude each other");
+        std::ifstream in(messagesPath, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (!in.is_open() || in.bad())
+            return Fail("--messages: cannot read '" + messagesPath + "' (" + std::strerror(errno) + ")");
+        // The file is UTF-8, whatever the terminal's encoding.
+        auto fileToGbk = TextToGbk::Open("UTF-8");
+        const TextConverter toDisplay = [&](std::string_view text) -> std::optional<std::string> {
+            auto converted = fileToGbk->Convert(text);
+            return converted.failAt ? std::nullopt : std::optional<std::string>(std::move(converted.text));
+        };
+        const auto parsed = ParseMessageFile(content.str(), toDisplay);
+        if (const auto* error = std::get_if<MessageFileError>(&parsed))
+            return Fail("--messages: " + messagesPath + ":" + std::to_string(error->line) + ": " +
+                        Reason(error->stringId));
+        std::get<MessageFile>(parsed).ApplyTo(options.port);
         return true;
     }
 };
@@ -381,6 +579,27 @@ const OptionEntry Options[] = {
     {"ascii", 'a', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Ascii, v); }},
     {"interval", 'i', Senders, Value, [](Parser& p, Text v) { return p.Interval(v); }},
     {"single", 0, Senders, Flag, [](Parser& p, Text) { return p.options.single = true; }},
+    // talking to a device: what is sent
+    {"eol", 0, Ports, Value, [](Parser& p, Text v) { return p.MessageField(ParseLineEnding(v), p.fields.lineEnding); }},
+    {"checksum", 0, Ports, Value, [](Parser& p, Text v) {
+         return p.MessageField(ParseChecksumField(v), p.fields.checksum.emplace());
+     }},
+    {"counter", 0, Ports, Value, [](Parser& p, Text v) {
+         return p.MessageField(ParseCounterField(v), p.fields.counter.emplace());
+     }},
+    {"messages", 0, Ports, Value, [](Parser& p, Text v) {
+         p.messagesPath = v;
+         return !v.empty() || p.Fail("--messages needs a file name");
+     }},
+    // and what is received
+    {"check", 0, Receivers, Value, [](Parser& p, Text v) { return p.OptionalField(ParseChecksumField(v), p.check); }},
+    {"seq", 0, Receivers, Value, [](Parser& p, Text v) { return p.OptionalField(ParseCounterField(v), p.sequence); }},
+    {"reply", 0, Receivers, Value, [](Parser& p, Text v) { return p.Reply(v); }},
+    {"reply-delay", 0, Receivers, Value, [](Parser& p, Text v) { return p.Number(v, 0, MaxReplyDelayMs, p.replyDelay); }},
+    {"expect", 0, Receivers, Value, [](Parser& p, Text v) { return p.Expect(v); }},
+    {"timeout", 0, Receivers, Value, [](Parser& p, Text v) {
+         return p.Number(v, 1, MaxNoReplyTimeoutMs, p.timeout.emplace());
+     }},
     // every port
     {"display", 0, Ports, Value, [](Parser& p, Text v) {
          return p.Choice(v, std::map<std::string, TextFormat>{{"hex", TextFormat::Hex}, {"ascii", TextFormat::Ascii}},

@@ -5,6 +5,7 @@
 #include "engine/display_settings.h"
 #include "engine/port_settings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct CliOptions {
     std::optional<double> statsEvery;    // and every so many seconds
     std::optional<Recording> recording;
     std::string encoding;         // the terminal's, as iconv names it
+    // --expect: end with status 0 once a message matching the port's watch pattern
+    // (port.talk.watchPattern) arrives within `timeout`; with --single, each stdin line's.
+    bool expect = false;
+    std::chrono::milliseconds timeout{DefaultNoReplyTimeoutMs}; // --timeout: also no_reply's
 };
 
 struct HelpRequested {};
@@ -57,7 +62,8 @@ extern const char* const VersionText;
 
 // Exit statuses.
 constexpr int ExitOk = 0;
-constexpr int ExitPortFailed = 1; // the port could not open or failed while running; output failed
+constexpr int ExitPortFailed = 1; // the port could not open or failed while running; output failed;
+                                  // --expect saw no matching message in time
 constexpr int ExitUsage = 2;
 
 } // namespace tembrel::cli

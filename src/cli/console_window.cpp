@@ -162,12 +162,41 @@ bool ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::s
 
 void ConsoleWindow::SendWaitingLines(PortEngine& engine, const RunLimits& limits)
 {
-    while (!waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_) {
+    while (!waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_ && !awaitingMatch_) {
         const std::string line = std::move(waitingLines_.front());
         waitingLines_.pop_front();
-        if (SendLine(engine, limits, line))
-            ++stepsIssued_;
+        const std::uint64_t matchesBefore = engine.watchMatches.load();
+        if (!SendLine(engine, limits, line))
+            continue;
+        ++stepsIssued_;
+        if (limits.expect) {
+            awaitingMatch_ = true;
+            expectBase_ = matchesBefore;
+            expectDue_ = std::chrono::steady_clock::now() + limits.expectTimeout;
+        }
     }
+}
+
+bool ConsoleWindow::CheckExpect(PortEngine& engine, const RunLimits& limits, std::chrono::steady_clock::time_point now)
+{
+    if (!awaitingMatch_)
+        return false;
+    if (engine.watchMatches.load() > expectBase_) {
+        awaitingMatch_ = false;
+        expectMet_ = true;
+        return !limits.linesFromStdin;
+    }
+    if (now >= expectDue_) {
+        awaitingMatch_ = false;
+        expectFailed_ = true;
+        std::string text = "tembrel-cli: no message matching --expect came within " +
+                           std::to_string(limits.expectTimeout.count()) + " ms";
+        if (limits.linesFromStdin)
+            text += " of sending stdin line " + std::to_string(stdinLines_);
+        WriteError(text + "\n");
+        return true;
+    }
+    return false;
 }
 
 // Reads what stdin has and queues each whole line; the start of a line stays in `pending`.
@@ -230,6 +259,10 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         closing = true;
         endAt = Never;
     };
+    if (limits.expect && !limits.linesFromStdin) {
+        awaitingMatch_ = true;
+        expectDue_ = started + limits.expectTimeout;
+    }
     // The output is watched for its reader leaving (a pipe's reader shows as an error on the
     // writing end), so an idle port also ends once "| head" has gone.
     bool watchOutput = true;
@@ -255,6 +288,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             due = std::min(due, now + StepCheck);
         if (countArrived && !closing) // for at most the few records the display still holds
             due = std::min(due, now + TakenInCheck);
+        if (awaitingMatch_ && !closing) // a match shows in a counter, which wakes nobody
+            due = std::min({due, expectDue_, now + StepCheck});
         // To the nanosecond: a wait rounded up to whole milliseconds overshoots a 1 ms timer
         // by up to a whole interval, which the stall rule below then counts as a lost tick.
         timespec timeout{};
@@ -330,14 +365,21 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                 std::lock_guard guard(lock_);
                 if (outputFailed)
                     return RunEnd::OutputFailed;
-                return openFailed_ || stoppedBySelf || lineLost ? RunEnd::PortFailed : RunEnd::Done;
+                if (openFailed_ || stoppedBySelf || lineLost)
+                    return RunEnd::PortFailed;
+                // Ended before its match came (a limit, a signal) or without one: not as expected.
+                return limits.expect && (expectFailed_ || awaitingMatch_ || !expectMet_) ? RunEnd::NotExpected
+                                                                                         : RunEnd::Done;
             }
         }
 
+        if (!closing && CheckExpect(engine, limits, Clock::now()))
+            close();
         if (!closing)
             SendWaitingLines(engine, limits);
-        // Once the last line's step is done, the port ends after a grace for its display.
-        if (stdinEnded && waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_) {
+        // Once the last line's step is done (and its match came), the port ends after a grace
+        // for its display.
+        if (stdinEnded && waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_ && !awaitingMatch_) {
             stdinEnded = false;
             endAt = std::min(endAt, Clock::now() + EndOfInputGrace);
         }
@@ -351,7 +393,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             timerDue_ = NextTickDue(timerDue_, after, *timerInterval_);
         }
         if (after >= statsDue) {
-            WriteStats(engine.Counters().Read());
+            WriteStats(engine.Counters().Read(),
+                       limits.replyTimes ? std::optional(engine.Replies().Figures()) : std::nullopt);
             statsDue += *limits.statsEvery;
             if (statsDue <= after)
                 statsDue = after + *limits.statsEvery;
@@ -361,9 +404,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     }
 }
 
-void WriteStats(const PortCounts& counts)
+void WriteStats(const PortCounts& counts, const std::optional<ReplyTimeFigures>& replyTimes)
 {
-    const std::string line = StatsLine(counts);
+    const std::string line = StatsLine(counts, replyTimes);
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 

@@ -29,6 +29,11 @@ struct RunLimits {
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
     std::optional<std::chrono::nanoseconds> statsEvery; // the port's counts on stderr
     bool reconnect = false;                        // a vanished serial device is waited for
+    bool replyTimes = false;                       // the port sends: its stats have reply times
+    // --expect: a message matching the port's watch pattern must come within `expectTimeout`
+    // of the start, or with linesFromStdin of each line's send (the next line waits for it).
+    bool expect = false;
+    std::chrono::milliseconds expectTimeout{1000};
 };
 
 // How a run ended.
@@ -36,6 +41,7 @@ enum class RunEnd {
     Done,         // by a limit, a signal, the end of stdin or the reader of the output leaving
     PortFailed,   // the port could not open, stopped by itself or lost its serial device
     OutputFailed, // the output could not be written (told on stderr)
+    NotExpected,  // --expect: no matching message came in time (told on stderr)
 };
 
 class ConsoleWindow : public PortWindow {
@@ -66,6 +72,8 @@ private:
         bool done = false;
     };
     void Wake();
+    // --expect: notes a match; true when the run ends (the match came, or the wait ran out).
+    bool CheckExpect(PortEngine& engine, const RunLimits& limits, std::chrono::steady_clock::time_point now);
     bool HandleStdin(std::string& pending);
     // Sends the waiting lines, one step at a time: the next once the engine has done the one
     // before, so that no two share a send.
@@ -80,6 +88,12 @@ private:
     long stdinLines_ = 0;
     std::deque<std::string> waitingLines_; // read from stdin, not yet sent
     std::uint64_t stepsIssued_ = 0;
+    // --expect: waiting for a match beyond `expectBase_` matches until `expectDue_`.
+    bool awaitingMatch_ = false;
+    bool expectMet_ = false;
+    bool expectFailed_ = false;
+    std::uint64_t expectBase_ = 0;
+    std::chrono::steady_clock::time_point expectDue_;
     int wakePipe_[2] = {-1, -1};
 
     std::mutex lock_;

@@ -50,6 +50,12 @@ void LineOutput::Write(std::string_view text)
         else
             out += c;
     }
+    // A message that ends in a line break, followed by the next message's own: one break.
+    if (heldLf_ && (out.empty() || out.front() != '\n'))
+        out.insert(out.begin(), '\n');
+    heldLf_ = !out.empty() && out.back() == '\n';
+    if (heldLf_)
+        out.pop_back();
     Emit(out);
 }
 
@@ -59,6 +65,7 @@ void LineOutput::Finish()
         return;
     std::string rest = heldCr_ ? "\r" : "";
     heldCr_ = false;
+    heldLf_ = false; // the final line feed stands for it
     if (toTerminal_)
         rest += toTerminal_->Finish();
     if (started_ || !rest.empty())

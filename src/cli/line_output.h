@@ -1,7 +1,8 @@
 #pragma once
 // Writes the display's text to a file descriptor, as it is (raw) or one message per line:
 // converted from GBK to the terminal's encoding, CRLF written as LF, no empty first line, a
-// final LF at the end. A failed write ends the output: what follows is dropped.
+// final LF at the end, and no empty line after a message whose text ends in a line break
+// (a device's "OK\r\n") where the next message starts in a text of its own. A failed write ends the output: what follows is dropped.
 
 #include "cli/text_encoding.h"
 
@@ -32,6 +33,7 @@ private:
     std::optional<GbkToTerminal> toTerminal_;
     bool started_ = false;  // a message was shown
     bool heldCr_ = false;   // a CR that may begin a CRLF split over two appends
+    bool heldLf_ = false;   // the line break that ended the last append, shown unless the next begins with one
     int error_ = 0;
 };
 

@@ -37,12 +37,17 @@ int RunPort(const tembrel::cli::CliOptions& options)
     limits.linesFromStdin = options.single && KindSends(options.kind);
     limits.quickSendFormat = options.port.messages[0].format;
     limits.reconnect = options.reconnect;
+    limits.replyTimes = options.kind != PortKind::UdpReceive;
+    limits.expect = options.expect;
+    limits.expectTimeout = options.timeout;
 
     std::shared_ptr<const PortCounters> counters;
+    std::shared_ptr<const ReplyTimes> replyTimes;
     cli::RunEnd end = cli::RunEnd::Done;
     {
         PortEngine engine(options.kind, window, localAddress);
         counters = engine.SharedCounters();
+        replyTimes = engine.SharedReplyTimes();
         engine.SetDisplaySettings(options.display);
         // Copied before the start, so that a recording names the port by them.
         engine.ApplySettings(false, options.port, options.line);
@@ -62,7 +67,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
         end = window.Run(engine, limits);
     } // the port's threads have ended and its recording is written
     if (options.stats)
-        cli::WriteStats(counters->Read());
+        cli::WriteStats(counters->Read(), limits.replyTimes ? std::optional(replyTimes->Figures()) : std::nullopt);
     return end == cli::RunEnd::Done && !window.RecordingLost() ? cli::ExitOk : cli::ExitPortFailed;
 }
 

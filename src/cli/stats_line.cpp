@@ -3,18 +3,39 @@
 #include <cstdio>
 
 namespace tembrel::cli {
+namespace {
 
-std::string StatsLine(const PortCounts& c)
+std::string Milliseconds(const ReplyTimeFigures& figures, double ms)
 {
-    char line[320];
+    if (figures.count == 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    return text;
+}
+
+} // namespace
+
+std::string StatsLine(const PortCounts& c, const std::optional<ReplyTimeFigures>& replyTimes)
+{
+    const auto n = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
+    char line[512];
     std::snprintf(line, sizeof line,
                   "tembrel-cli: stats received=%llu sent=%llu shown=%llu dropped_display=%llu "
-                  "dropped_oversize=%llu dropped_kernel=%llu captured=%llu dropped_capture=%llu\n",
-                  static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.sent),
-                  static_cast<unsigned long long>(c.shown), static_cast<unsigned long long>(c.droppedDisplay),
-                  static_cast<unsigned long long>(c.droppedOversize), static_cast<unsigned long long>(c.droppedKernel),
-                  static_cast<unsigned long long>(c.captured), static_cast<unsigned long long>(c.droppedCapture));
-    return line;
+                  "dropped_oversize=%llu dropped_kernel=%llu captured=%llu dropped_capture=%llu "
+                  "bad_checksum=%llu seq_lost=%llu seq_dup=%llu seq_reordered=%llu auto_replies=%llu "
+                  "auto_replies_dropped=%llu",
+                  n(c.received), n(c.sent), n(c.shown), n(c.droppedDisplay), n(c.droppedOversize), n(c.droppedKernel),
+                  n(c.captured), n(c.droppedCapture), n(c.badChecksum), n(c.seqLost), n(c.seqDup), n(c.seqReordered),
+                  n(c.autoReplies), n(c.autoRepliesDropped));
+    std::string text = line;
+    if (replyTimes) {
+        std::snprintf(line, sizeof line, " replies=%llu no_reply=%llu reply_ms_p50=%s reply_ms_p99=%s", n(c.replies),
+                      n(c.noReply), Milliseconds(*replyTimes, replyTimes->p50Ms).c_str(),
+                      Milliseconds(*replyTimes, replyTimes->p99Ms).c_str());
+        text += line;
+    }
+    return text + "\n";
 }
 
 } // namespace tembrel::cli

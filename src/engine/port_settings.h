@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tembrel {
@@ -29,6 +30,14 @@ inline constexpr std::uint32_t DefaultGroupAddress = 0xEC080808; // 236.8.8.8, h
 inline constexpr int DefaultUdpPort = 1999;
 
 struct StoredMessage {
+    // A constructor rather than an aggregate: a message written as {enabled, format, text}
+    // takes no fields without a warning about the missing one.
+    StoredMessage(int enabled_ = 0, TextFormat format_ = TextFormat::Hex, std::string text_ = {},
+                  MessageFields fields_ = {})
+        : enabled(enabled_), format(format_), text(std::move(text_)), fields(fields_)
+    {
+    }
+
     int enabled = 0;
     TextFormat format = TextFormat::Hex;
     std::string text; // as typed, in the display's code page (GBK bytes)
@@ -79,7 +88,7 @@ struct PortSettings {
     std::uint32_t destinationAddress = DefaultGroupAddress; // host order
     SendMode sendMode = SendMode::Cyclic;
     int sendInterval = 1000; // ms
-    std::array<StoredMessage, 4> messages{{{1, TextFormat::Hex, "00 11 22 33 44", {}}, {}, {}, {}}};
+    std::array<StoredMessage, 4> messages{{{1, TextFormat::Hex, "00 11 22 33 44"}, {}, {}, {}}};
     TalkSettings talk;
 };
 

@@ -173,6 +173,10 @@ void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& lin
     record.SetType(RecordType::Sent);
     record.arrivalMicros = RealTimeMicros();
     Deliver(engine, capture, record, CaptureDirection::Outbound);
+    // What comes after a message that was sent is its answer: a message of its own, however
+    // soon it comes, when received messages are looked at whole.
+    if (conversation.WatchesReceived())
+        piece.StartAfresh();
 }
 
 // What ends the time without a device.

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -62,6 +64,44 @@ inline std::string MaskTimeStamps(const std::string& text)
     static const std::regex stamp(
         R"(\(time:(0[1-9]|1[0-2])/(0[1-9]|[12][0-9]|3[01])/[0-9]{2},([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\))");
     return std::regex_replace(text, stamp, "(time:*)");
+}
+
+// One --stats line: its counts by name. The reply times ("reply_ms_p50=1.234" or "-") are
+// not counts: StatsFigure reads them.
+using Stats = std::map<std::string, std::uint64_t>;
+
+// Every stats line on `err`, in order; nothing when a line there is not one.
+inline std::optional<std::vector<Stats>> StatsLines(const std::string& err)
+{
+    static const std::regex line("tembrel-cli: stats( [a-z0-9_]+=[-0-9.]+)+\n");
+    static const std::regex pair(" ([a-z0-9_]+)=([0-9]+)(?= |\n)");
+    std::vector<Stats> lines;
+    std::size_t at = 0;
+    for (std::smatch m; at < err.size() && std::regex_search(err.cbegin() + static_cast<std::ptrdiff_t>(at), err.cend(), m,
+                                                               line, std::regex_constants::match_continuous);
+         at += static_cast<std::size_t>(m.length())) {
+        Stats stats;
+        const std::string text = m.str();
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pair); it != std::sregex_iterator(); ++it)
+            stats[(*it)[1]] = std::stoull((*it)[2]);
+        lines.push_back(stats);
+    }
+    if (at != err.size())
+        return std::nullopt;
+    return lines;
+}
+
+// The value of `name` in the last stats line on `err`, as written.
+inline std::optional<std::string> StatsFigure(const std::string& err, const std::string& name)
+{
+    const std::size_t line = err.rfind("tembrel-cli: stats ");
+    if (line == std::string::npos)
+        return std::nullopt;
+    const std::size_t at = err.find(" " + name + "=", line);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t start = at + name.size() + 2;
+    return err.substr(start, err.find_first_of(" \n", start) - start);
 }
 
 inline std::string Repeat(std::string_view piece, int times)

@@ -3,6 +3,7 @@
 // paths (what is shown, what arrives), not line settings.
 
 #include "cli/cli_test_support.h"
+#include "cli/serial_far_end.h"
 #include "engine/engine_limits.h"
 #include "fixtures/pty_pair.h"
 #include "res/string_table.h"
@@ -32,60 +33,6 @@ constexpr std::chrono::milliseconds EndLimit{5000};
 // input of the tests, not a way to wait for something.
 constexpr std::chrono::milliseconds QuietGap{150};
 constexpr std::chrono::milliseconds CloseGap{2};
-
-// The test's end of the cable, opened raw (socat made both ends raw) and non-blocking.
-class FarEnd {
-public:
-    explicit FarEnd(const std::string& device)
-        : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
-    ~FarEnd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool IsOpen() const { return fd_ >= 0; }
-
-    void Write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n > 0)
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                throw std::runtime_error(std::string("FarEnd::Write: ") + std::strerror(errno));
-        }
-    }
-
-    // Everything received so far, once at least `size` bytes have come (or the wait ended).
-    const std::string& ReceiveAtLeast(std::size_t size)
-    {
-        WaitUntil([&] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
-                received_.append(buffer, static_cast<std::size_t>(n));
-            return received_.size() >= size;
-        });
-        return received_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string received_;
-};
-
-// Starts tembrel-cli serial on `device` and waits until it has the line open.
-std::unique_ptr<CliProcess> StartSerial(const std::string& device, std::vector<std::string> options)
-{
-    std::vector<std::string> args{"serial", "--device", device};
-    args.insert(args.end(), options.begin(), options.end());
-    auto cli = std::make_unique<CliProcess>(args);
-    const bool opened = WaitUntil([&] { return cli->HasOpen(device) || !cli->Running(); });
-    EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
-    return cli;
-}
 
 class SerialPort : public ::testing::Test {
 protected:

@@ -22,36 +22,6 @@ namespace {
 
 constexpr std::chrono::milliseconds EndLimit{10000};
 
-using Stats = std::map<std::string, std::uint64_t>;
-
-const std::regex& StatsLinePattern()
-{
-    static const std::regex line(
-        "tembrel-cli: stats received=(\\d+) sent=(\\d+) shown=(\\d+) dropped_display=(\\d+) "
-        "dropped_oversize=(\\d+) dropped_kernel=(\\d+) captured=(\\d+) dropped_capture=(\\d+)\n");
-    return line;
-}
-
-// Every stats line on `err`, in order; nothing when a line there is not one.
-std::optional<std::vector<Stats>> StatsLines(const std::string& err)
-{
-    static const char* const names[] = {"received",         "sent",           "shown",    "dropped_display",
-                                        "dropped_oversize", "dropped_kernel", "captured", "dropped_capture"};
-    std::vector<Stats> lines;
-    std::size_t at = 0;
-    for (std::smatch m; at < err.size() && std::regex_search(err.cbegin() + static_cast<std::ptrdiff_t>(at), err.cend(), m,
-                                                               StatsLinePattern(), std::regex_constants::match_continuous);
-         at += static_cast<std::size_t>(m.length())) {
-        Stats stats;
-        for (std::size_t i = 0; i < std::size(names); ++i)
-            stats[names[i]] = std::stoull(m[i + 1]);
-        lines.push_back(stats);
-    }
-    if (at != err.size())
-        return std::nullopt;
-    return lines;
-}
-
 struct BurstCase {
     const char* name;
     std::vector<std::string> options;
@@ -126,7 +96,9 @@ TEST(StatsLine, OnlyAtTheEndWithoutAnInterval)
     ASSERT_EQ(lines->size(), 1u);
     EXPECT_EQ(lines->front(), (Stats{{"received", 0}, {"sent", 0}, {"shown", 0}, {"dropped_display", 0},
                                      {"dropped_oversize", 0}, {"dropped_kernel", 0}, {"captured", 0},
-                                     {"dropped_capture", 0}}));
+                                     {"dropped_capture", 0}, {"bad_checksum", 0}, {"seq_lost", 0},
+                                     {"seq_dup", 0}, {"seq_reordered", 0}, {"auto_replies", 0},
+                                     {"auto_replies_dropped", 0}}));
 }
 
 TEST(StatsLine, SendPortCountsWhatItSentAndTheCaptureRecordsItOutbound)
