@@ -53,7 +53,8 @@ void LineOutput::Write(std::string_view text)
     // A message that ends in a line break, followed by the next message's own: one break.
     if (heldLf_ && (out.empty() || out.front() != '\n'))
         out.insert(out.begin(), '\n');
-    heldLf_ = !out.empty() && out.back() == '\n';
+    // Only a break after text: an empty message is still an empty line.
+    heldLf_ = out.size() >= 2 && out.back() == '\n' && out[out.size() - 2] != '\n';
     if (heldLf_)
         out.pop_back();
     Emit(out);

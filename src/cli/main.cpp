@@ -37,7 +37,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
     limits.linesFromStdin = options.single && KindSends(options.kind);
     limits.quickSendFormat = options.port.messages[0].format;
     limits.reconnect = options.reconnect;
-    limits.replyTimes = options.kind != PortKind::UdpReceive;
+    limits.replyTimes = KindSends(options.kind);
     limits.expect = options.expect;
     limits.expectTimeout = options.timeout;
 

@@ -1,24 +1,11 @@
 #include "engine/byte_pattern.h"
 
+#include "engine/hex_digit.h"
 #include "res/string_table.h"
 
 #include <algorithm>
 
 namespace tembrel {
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 bool IsQuotedText(std::string_view text) { return text.size() >= 2 && text.front() == '\'' && text.back() == '\''; }
 
@@ -44,7 +31,7 @@ Parsed<BytePattern> ParseBytePattern(std::string_view text, bool wildcards)
                 ++i;
                 continue;
             }
-            const int value = HexValue(c);
+            const int value = HexDigitValue(c);
             if (value < 0)
                 return ParseFailure{ids::IDS_PATTERN_BAD};
             if (high < 0) {

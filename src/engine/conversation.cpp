@@ -1,6 +1,7 @@
 #include "engine/conversation.h"
 
 #include "engine/port_engine.h"
+#include "engine/port_kind_table.h"
 #include "engine/send_schedule.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 
 namespace tembrel {
 
-Conversation::Conversation(PortEngine& engine, bool timesReplies) : engine_(engine), timesReplies_(timesReplies)
+Conversation::Conversation(PortEngine& engine)
+    : engine_(engine), timesReplies_(KindSends(engine.portKind) && KindRow(engine.portKind).receives)
 {
     Refresh();
 }

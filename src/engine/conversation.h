@@ -39,8 +39,8 @@ public:
     // Sent messages waiting for data; the oldest beyond this count as not answered.
     static constexpr std::size_t MaxWaitingSends = 256;
 
-    // `timesReplies`: the port sends and receives, so what it sends waits for an answer.
-    Conversation(PortEngine& engine, bool timesReplies);
+    // A port that sends and receives (its kind's row) times the answers to what it sends.
+    explicit Conversation(PortEngine& engine);
 
     // Takes settings that ApplySettings changed (one atomic load when nothing changed).
     void Refresh();

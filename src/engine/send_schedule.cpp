@@ -1,22 +1,10 @@
 #include "engine/send_schedule.h"
 
+#include "engine/hex_digit.h"
+
 #include <algorithm>
 
 namespace tembrel {
-namespace {
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 void FillSendRecord(MessageRecord& record, int enabled, TextFormat format, std::string_view text,
                     const MessageFields& fields)

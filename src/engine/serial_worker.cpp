@@ -221,7 +221,7 @@ void SerialWorker(PortEngine& engine)
     MessageRecord outgoing;
     PortEngine::CaptureLink capture(engine);
     LinePlace place;
-    Conversation conversation(engine, true);
+    Conversation conversation(engine);
     Piece piece(conversation);
     bool openFailed = !place.OpenConfigured(engine, line);
     while (!openFailed) {

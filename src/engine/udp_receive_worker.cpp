@@ -40,7 +40,7 @@ SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
 class DatagramIntake {
 public:
     explicit DatagramIntake(PortEngine& engine)
-        : engine_(engine), counters_(engine.Counters()), capture_(engine), conversation_(engine, false)
+        : engine_(engine), counters_(engine.Counters()), capture_(engine), conversation_(engine)
     {
     }
 

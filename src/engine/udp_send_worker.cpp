@@ -59,7 +59,7 @@ void UdpSendWorker(PortEngine& engine)
     Route route;
     route.To(Destination(engine));
     PortEngine::CaptureLink capture(engine);
-    Conversation conversation(engine, false);
+    Conversation conversation(engine);
     SendRotation& rotation = udpSendIndex();
     for (;;) {
         engine.wakeEvent.Wait();

@@ -2,6 +2,7 @@
 // whose far end the test plays as a scripted device, and UDP ports on 127.0.0.1. Pseudo-
 // terminals have no line timing: these tests check what is sent, checked, counted and
 // answered, not how fast.
+#include "cli/cli_test_support.h"
 #include "engine/checksum.h"
 #include "engine/display_code_page.h"
 #include "engine/message_fields.h"
@@ -32,18 +33,6 @@ std::string WithModbusCrc(std::string body)
     body += static_cast<char>(crc & 0xFF);
     body += static_cast<char>(crc >> 8);
     return body;
-}
-
-// The bytes as the display shows them in hexadecimal: "%02x " per byte.
-std::string Hex(const std::string& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (const unsigned char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x ", byte);
-        text += digits;
-    }
-    return text;
 }
 
 ChecksumField Field(std::string_view spec) { return std::get<ChecksumField>(ParseChecksumField(spec)); }
@@ -135,11 +124,11 @@ TEST_F(SerialDevice, AReplyWithABadCrcIsShownMarkedCountedAndKept)
     ASSERT_TRUE(port.ServeUntil([&] { return Counts().received == 1; }));
     std::this_thread::sleep_for(50ms); // a quiet line between the two messages
     DeviceWrites(bad);
-    ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 2; }));
+    ASSERT_TRUE(port.TextContains(BadMark())); // the record is counted before its text is shown
     const std::string text = port.window.Text();
     EXPECT_EQ(Occurrences(text, BadMark()), 1u) << text;
-    EXPECT_NE(text.find("<" + Hex(good) + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("<" + Hex(bad) + BadMark()), std::string::npos) << text;
+    EXPECT_NE(text.find("<" + test::HexText(good) + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<" + test::HexText(bad) + BadMark()), std::string::npos) << text;
     EXPECT_EQ(Counts().badChecksum, 1u);
     EXPECT_EQ(Counts().received, 2u);
 }
@@ -153,9 +142,9 @@ TEST_F(SerialDevice, AMessageArrivingInPiecesIsCheckedWhole)
         DeviceWrites(std::string(1, byte));
         std::this_thread::sleep_for(3ms);
     }
-    ASSERT_TRUE(port.ServeUntil([&] { return port.counted == 1; }));
+    ASSERT_TRUE(port.TextContains(test::HexText(reply)));
     EXPECT_EQ(Counts().badChecksum, 0u) << port.window.Text();
-    EXPECT_EQ(port.window.Text(), "\r\n<" + Hex(reply));
+    EXPECT_EQ(port.window.Text(), "\r\n<" + test::HexText(reply));
 }
 
 TEST_F(SerialDevice, ARuleAnswersAsTheDeviceAsks)
