@@ -4,7 +4,7 @@
 //
 //   receive_flood SECONDS RATE [PORTS] [BYTES] [show-all]
 //     RATE: datagrams per second over all ports; 0 sends as fast as the machine can.
-//     show-all: the ports show every message (in batches per frame) instead of one per pace.
+//     show-all: the ports show every message (one batch per pace) instead of one per pace.
 //
 // The ports are the engine's own (its worker, display pump and capture writer), in this
 // process, with a window that takes whatever the display hands it at once.

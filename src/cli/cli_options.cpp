@@ -123,8 +123,8 @@ Display
   --display hex|ascii   the same, for every port kind
   --sender              add the sender's address: (from:a.b.c.d)
   --time                add the local date and time: (time:mm/dd/yy,hh:mm:ss)
-  --show-all            show every message, in batches per frame (60 a second)
-                        through a 16 MB buffer, instead of one per 20 ms; with
+  --show-all            show every message, in one batch per 20 ms through a
+                        16 MB buffer, instead of one message per 20 ms; with
                         --time, the arrival time to the millisecond
   --hide-marks          no ">" / "<" direction marks (serial)
   --hide-sent           do not show sent messages (serial)

@@ -14,9 +14,9 @@ void DisplayPump(PortEngine& engine)
     CycleClock::time_point next = CycleClock::now();
     do {
         if (engine.ShowingAll()) {
-            // Every message: all that waits, one batch per frame.
+            // Every message: all that waits, one batch per pace.
             engine.ShowWaiting();
-            next = NextTickDue(next, CycleClock::now(), DisplayFramePace);
+            next = NextTickDue(next, CycleClock::now(), DisplayPumpPace);
             std::this_thread::sleep_until(next);
         } else if (engine.displayQueue.Pop(record)) {
             PortCounters::Add(engine.Counters().shown);

@@ -29,8 +29,8 @@ struct DisplaySettings {
     int rule3Index = 8;
     int rule3Value = 8;
     PortKind portKind = PortKind::UdpReceive;
-    // Every message, in batches per frame through a large buffer, with the arrival time to
-    // the millisecond; off: at most one message per display pace, as always.
+    // Every message, one batch per display pace through a large buffer, with the arrival
+    // time to the millisecond; off: at most one message per display pace, as always.
     int showAllMessages = 0;
 };
 

@@ -14,11 +14,12 @@ inline constexpr std::size_t StoredMessageCount = 4; // send records 0..3
 inline constexpr std::size_t QuickSendSlot = 4;      // send record of the quick-send bar
 inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 
+// The pump's one pace: a message per pace, or with every message shown one batch per pace
+// (the window shows them at its own, slower, frame clock).
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
 // An idle pump looks at the stop this often (a record wakes it at once).
 inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
-// With every message shown: one batch per screen refresh, through a buffer of this size.
-inline constexpr std::chrono::milliseconds DisplayFramePace{16};
+// With every message shown, the batches go through a buffer of this size.
 inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
 // The most text one batch hands the window: each batch stays a short piece of work for it, so
 // it keeps answering the user however fast messages come; what the buffer then cannot hold is

@@ -449,12 +449,8 @@ void CChildFrame::UpdateToolBar()
     std::vector<CCommandTarget*> chain;
     AppendCommandChain(chain);
     host_.AppendHostChain(chain);
-    for (QAction* action : toolBarActions_) {
-        const CommandState state = UpdateCommand(chain, action->data().toInt());
-        action->setEnabled(state.enabled);
-        action->setCheckable(state.checkable);
-        action->setChecked(state.checked);
-    }
+    for (QAction* action : toolBarActions_)
+        ShowCommandState(action, UpdateCommand(chain, action->data().toInt()));
 }
 
 bool CChildFrame::OnCommand(int id)

@@ -1,5 +1,7 @@
 #include "ui/port/command_target.h"
 
+#include <QAction>
+
 namespace tembrel {
 
 CommandState UpdateCommand(std::span<CCommandTarget* const> chain, int id)
@@ -22,6 +24,16 @@ bool RouteCommand(std::span<CCommandTarget* const> chain, int id)
         if (target != nullptr && target->OnCommand(id))
             return true;
     return false;
+}
+
+void ShowCommandState(QAction* action, const CommandState& state)
+{
+    if (action->isEnabled() != state.enabled)
+        action->setEnabled(state.enabled);
+    if (action->isCheckable() != state.checkable)
+        action->setCheckable(state.checkable);
+    if (action->isChecked() != state.checked)
+        action->setChecked(state.checked);
 }
 
 } // namespace tembrel

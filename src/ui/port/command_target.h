@@ -5,6 +5,8 @@
 
 #include <span>
 
+class QAction;
+
 namespace tembrel {
 
 struct CommandState {
@@ -29,5 +31,9 @@ CommandState UpdateCommand(std::span<CCommandTarget* const> chain, int id);
 // Runs `id` on the first target that handles it, unless its state is disabled (keys must not
 // reach a disabled command). True when it ran.
 bool RouteCommand(std::span<CCommandTarget* const> chain, int id);
+
+// Gives `action` the state `state`, touching only what differs: an update pass over commands
+// that did not change sends no signal and repaints no button.
+void ShowCommandState(QAction* action, const CommandState& state);
 
 } // namespace tembrel

@@ -12,6 +12,14 @@ QPointer<DisplayFrames>& DisplayFrames::Instance()
     return instance;
 }
 
+DisplayFrames& DisplayFrames::Made()
+{
+    QPointer<DisplayFrames>& frames = Instance();
+    if (frames == nullptr)
+        frames = new DisplayFrames(QCoreApplication::instance());
+    return *frames;
+}
+
 DisplayFrames::DisplayFrames(QObject* parent) : QObject(parent)
 {
     timer_.setSingleShot(true);
@@ -21,36 +29,57 @@ DisplayFrames::DisplayFrames(QObject* parent) : QObject(parent)
 
 void DisplayFrames::Request(DisplayFrameClient* client)
 {
-    QPointer<DisplayFrames>& frames = Instance();
-    if (frames == nullptr)
-        frames = new DisplayFrames(QCoreApplication::instance());
-    if (std::find(frames->due_.begin(), frames->due_.end(), client) == frames->due_.end())
-        frames->due_.push_back(client);
-    if (!frames->timer_.isActive())
-        frames->timer_.start();
+    DisplayFrames& frames = Made();
+    if (std::find(frames.due_.begin(), frames.due_.end(), client) == frames.due_.end())
+        frames.due_.push_back(client);
+    if (!frames.timer_.isActive())
+        frames.timer_.start();
+}
+
+void DisplayFrames::Watch(DisplayFrameClient* client)
+{
+    DisplayFrames& frames = Made();
+    if (std::find(frames.watching_.begin(), frames.watching_.end(), client) == frames.watching_.end())
+        frames.watching_.push_back(client);
+    if (!frames.timer_.isActive())
+        frames.timer_.start();
 }
 
 void DisplayFrames::Cancel(DisplayFrameClient* client)
 {
-    DisplayFrames* frames = Instance();
-    if (frames == nullptr)
-        return;
-    std::erase(frames->due_, client);
-    if (frames->serving_ != nullptr)
-        std::replace(frames->serving_->begin(), frames->serving_->end(), client,
-                     static_cast<DisplayFrameClient*>(nullptr));
+    if (DisplayFrames* frames = Instance())
+        frames->Forget(frames->due_, client);
+}
+
+void DisplayFrames::Unwatch(DisplayFrameClient* client)
+{
+    if (DisplayFrames* frames = Instance())
+        frames->Forget(frames->watching_, client);
+}
+
+void DisplayFrames::Forget(std::vector<DisplayFrameClient*>& clients, DisplayFrameClient* client)
+{
+    std::erase(clients, client);
+    if (serving_ != nullptr)
+        std::replace(serving_->begin(), serving_->end(), client, static_cast<DisplayFrameClient*>(nullptr));
 }
 
 void DisplayFrames::OnFrame()
 {
-    // A client may ask for the next frame, or another may go, while this one is served.
-    std::vector<DisplayFrameClient*> due;
-    due.swap(due_);
-    serving_ = &due;
-    for (DisplayFrameClient* client : due)
+    // What is due first (the text), then the watchers, each once. A client may ask for the
+    // next frame, or another may go, while this one is served.
+    std::vector<DisplayFrameClient*> serving;
+    serving.swap(due_);
+    for (DisplayFrameClient* client : watching_)
+        if (std::find(serving.begin(), serving.end(), client) == serving.end())
+            serving.push_back(client);
+    serving_ = &serving;
+    for (DisplayFrameClient* client : serving)
         if (client != nullptr)
             client->OnDisplayFrame();
     serving_ = nullptr;
+    if (!watching_.empty() || !due_.empty())
+        timer_.start();
 }
 
 } // namespace tembrel

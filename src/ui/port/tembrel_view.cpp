@@ -1,11 +1,9 @@
 #include "ui/port/tembrel_view.h"
 
 #include "res/command_ids.h"
+#include "ui/controls/clipboard_text.h"
 #include "ui/controls/gbk_text.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -155,11 +153,7 @@ bool CTembrelView::OnUpdateCommand(int id, CommandState& state)
     switch (id) {
     case ID_EDIT_COPY:
     case ID_EDIT_CUT: state.enabled = textCursor().hasSelection(); return true;
-    case ID_EDIT_PASTE: {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        state.enabled = data != nullptr && data->hasText();
-        return true;
-    }
+    case ID_EDIT_PASTE: state.enabled = ClipboardHoldsText(); return true;
     case ID_EDIT_UNDO: state.enabled = document()->isUndoAvailable(); return true;
     default: return false;
     }

@@ -11,14 +11,10 @@
 
 #include <cstring>
 
-#include <chrono>
 #include <utility>
 
 namespace tembrel {
 namespace {
-
-// Often enough to follow a flood by eye, rarely enough to cost nothing.
-constexpr std::chrono::milliseconds RefreshInterval{250};
 
 // The figure a pane has room for from the start; a larger one widens it, once per digit, and
 // its window makes room. Small, so that a new port window fits a small main window.
@@ -85,10 +81,10 @@ CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<con
 {
     recordingPane_->hide();
     Show(shown_);
-    timer_.setInterval(RefreshInterval);
-    connect(&timer_, &QTimer::timeout, this, &CTrafficPanes::Refresh);
-    timer_.start();
+    DisplayFrames::Watch(this);
 }
+
+CTrafficPanes::~CTrafficPanes() { DisplayFrames::Unwatch(this); }
 
 void CTrafficPanes::Refresh()
 {

@@ -3,17 +3,17 @@
 // port), how many the display skipped by design ("未显示": sampled out, not lost) and how
 // many were really lost ("丢失", red above 0), with every counter in their tooltip, and,
 // while the port records to a file, how that recording fares. They read the engine's
-// counters a few times a second and repaint only when a figure changed, so a flood costs
+// counters at every display frame and repaint only when a figure changed, so a flood costs
 // them nothing more than an idle port. A pane that needs more room for its figure widens
 // and says so (grew), so that its window can make room: no figure is ever cut off.
 // User-interface thread only.
 
 #include "engine/port_counters.h"
 #include "engine/port_settings.h"
+#include "ui/port/display_frames.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +33,7 @@ struct RecordingState {
     bool operator==(const RecordingState&) const = default;
 };
 
-class CTrafficPanes : public QObject {
+class CTrafficPanes : public QObject, public DisplayFrameClient {
     Q_OBJECT
 public:
     using RecordingSource = std::function<RecordingState()>;
@@ -42,14 +42,18 @@ public:
     // records, asks `recording` for its state.
     CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
                   RecordingSource recording = {});
+    ~CTrafficPanes() override;
 
     QLabel* TrafficPane() const { return traffic_; }
     QLabel* UnshownPane() const { return unshown_; }
     QLabel* LostPane() const { return lost_; }
     QLabel* RecordingPane() const { return recordingPane_; }
 
-    // Reads the figures now rather than at the next tick (after a command changed them).
+    // Reads the figures now rather than at the next frame (after a command changed them).
     void Refresh();
+
+    // DisplayFrameClient: the figures are looked at once per frame.
+    void OnDisplayFrame() override { Refresh(); }
 
 signals:
     // A pane widened or appeared: the bar may now need more room than it has.
@@ -69,7 +73,6 @@ private:
     QLabel* recordingPane_;
     PortCounts shown_;
     RecordingState recordingShown_;
-    QTimer timer_;
 };
 
 } // namespace tembrel

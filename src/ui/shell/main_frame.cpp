@@ -32,7 +32,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include <map>
@@ -79,6 +78,7 @@ CMainFrame::CMainFrame(CTembrelApp& app) : app_(app)
 
 CMainFrame::~CMainFrame()
 {
+    DisplayFrames::Unwatch(this);
     // Ports still open here were never closed the orderly way (a test, an abnormal end):
     // their views release and join their threads as they go.
     delete mdiArea_;
@@ -117,10 +117,7 @@ bool CMainFrame::OnCreate()
     resize(defaultSize.width() * 6 / 5, defaultSize.height() * 6 / 5);
     move(available.center() - rect().center());
 
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(IdleUpdateMs);
-    connect(idleTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
-    idleTimer_->start();
+    DisplayFrames::Watch(this);
     UpdateCommands();
     return true;
 }
@@ -237,12 +234,8 @@ void CMainFrame::UpdateCommands()
     if (documentMenu_ == nullptr)
         return;
     const std::vector<CCommandTarget*> chain = ActiveChain();
-    for (QAction* action : commandActions_) {
-        const CommandState state = UpdateCommand(chain, CIconMenu::CommandIdOf(action));
-        action->setEnabled(state.enabled);
-        action->setCheckable(state.checkable);
-        action->setChecked(state.checked);
-    }
+    for (QAction* action : commandActions_)
+        ShowCommandState(action, UpdateCommand(chain, CIconMenu::CommandIdOf(action)));
     for (CChildFrame* port : Ports())
         port->UpdateToolBar();
 }

@@ -3,12 +3,14 @@
 // status bar (message pane, "本机IP地址", the address, "建立端口数", the port count),
 // accelerators 128, and the routing of every command: the active port's view, its port
 // window and document, then this window, then the application. Update handlers refresh the
-// commands' state when a menu opens and when idle.
+// commands' state when a menu opens, after a command, and at every display frame; what did
+// not change is left untouched, so an idle window asks nothing of the window system.
 //
 // Closing asks every port to stop and processes events until the port count is 0.
 // User-interface thread only.
 
 #include "ui/port/command_target.h"
+#include "ui/port/display_frames.h"
 #include "ui/port/port_host.h"
 
 #include <QByteArray>
@@ -23,7 +25,6 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTimer;
 class QToolBar;
 
 namespace tembrel {
@@ -34,7 +35,7 @@ class CPortTypeDlg;
 class CTembrelApp;
 class CTray;
 
-class CMainFrame : public QMainWindow, public CPortHost, public CCommandTarget {
+class CMainFrame : public QMainWindow, public CPortHost, public CCommandTarget, public DisplayFrameClient {
     Q_OBJECT
 public:
     explicit CMainFrame(CTembrelApp& app);
@@ -93,8 +94,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
 
-    // How often the command states are refreshed while idle.
-    static constexpr int IdleUpdateMs = 150;
+    // DisplayFrameClient: the commands' states.
+    void OnDisplayFrame() override { UpdateCommands(); }
 
 signals:
     // The port count has just changed (pane 4 shows it).
@@ -128,7 +129,6 @@ private:
     QLabel* messagePane_ = nullptr;
     QLabel* addressPane_ = nullptr;
     QLabel* countPane_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
 };
 
 } // namespace tembrel

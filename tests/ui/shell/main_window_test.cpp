@@ -7,14 +7,18 @@
 #include "res/command_ids.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/port/child_frame.h"
+#include "ui/port/display_frames.h"
 #include "ui/port/port_session.h"
 #include "ui/port/tembrel_doc.h"
 #include "ui/port/tembrel_view.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/tembrel_app.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -88,6 +92,61 @@ TEST_F(MainWindowTest, PortWindowKeepsTheMainTitleAndTakesTheBarCommands)
     frame->Route(ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(port->StatusBar()->isHidden());
     EXPECT_FALSE(frame->statusBar()->isHidden());
+}
+
+// Counts the frames of the window's clock.
+class FrameCounter : public DisplayFrameClient {
+public:
+    FrameCounter() { DisplayFrames::Watch(this); }
+    ~FrameCounter() { DisplayFrames::Unwatch(this); }
+    void OnDisplayFrame() override { ++frames; }
+    bool Passed(int count)
+    {
+        const int until = frames + count;
+        return ProcessUntil([&] { return frames >= until; });
+    }
+    int frames = 0;
+};
+
+TEST_F(MainWindowTest, CommandStatesFollowAtTheFrameAndWhatDidNotChangeIsNotTouched)
+{
+    CChildFrame* first = NewReceivePort(FreeAdvisedUdpPort());
+    CChildFrame* second = NewReceivePort(FreeAdvisedUdpPort());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QGuiApplication::clipboard()->clear();
+    FrameCounter clock;
+    ASSERT_TRUE(clock.Passed(2));
+
+    // Idle frames: every update pass runs, and no menu item or button hears of it.
+    int changes = 0;
+    for (QAction* action : frame->findChildren<QAction*>())
+        QObject::connect(action, &QAction::changed, action, [&changes] { ++changes; });
+    ASSERT_TRUE(clock.Passed(4));
+    EXPECT_EQ(changes, 0);
+
+    // Changes that no command made reach the items at a frame: a bar hidden by its own close
+    // box, text put on the clipboard by someone else.
+    QAction* toolbarItem = frame->ActionFor(ID_VIEW_TOOLBAR);
+    QAction* firstPaste = first->ToolBarAction(ID_EDIT_PASTE);
+    QAction* secondPaste = second->ToolBarAction(ID_EDIT_PASTE);
+    ASSERT_NE(firstPaste, nullptr);
+    ASSERT_NE(secondPaste, nullptr);
+    EXPECT_TRUE(toolbarItem->isChecked());
+    EXPECT_FALSE(firstPaste->isEnabled());
+    EXPECT_FALSE(secondPaste->isEnabled());
+    second->ToolBar()->hide();
+    QGuiApplication::clipboard()->setText(QStringLiteral("报文"));
+    EXPECT_TRUE(ProcessUntil([&] { return !toolbarItem->isChecked() && secondPaste->isEnabled(); }));
+    EXPECT_TRUE(firstPaste->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(ProcessUntil([&] { return !firstPaste->isEnabled() && !secondPaste->isEnabled(); }));
+
+    // Quiet again: nothing more is touched.
+    ASSERT_TRUE(clock.Passed(1));
+    changes = 0;
+    ASSERT_TRUE(clock.Passed(3));
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(MainWindowTest, ClosingWithThreeBusyPortsEndsThemAllAndCountsDown)
