@@ -1,12 +1,15 @@
 // The desktop program's cost and punctuality, measured through the real main window and real
-// port windows on the offscreen platform:
+// port windows, on the offscreen platform unless QT_QPA_PLATFORM says otherwise (xcb: under a
+// real X server, whose work the offscreen platform hides):
 //
 //   window_bench display SECONDS        4 UDP receive ports each shown 50 datagrams/s of 32
-//                                       bytes: CPU of the process, in % of one core
+//                                       bytes: CPU of the process, in % of one core; beside
+//                                       it the same ports with no traffic
 //   window_bench cycle MS SECONDS       a UDP send port cycling every MS ms: datagrams received
 //                                       beside the ticks of a bare absolute-deadline loop
 //   window_bench idle SECONDS           8 idle ports (4 receive, 2 send in single step, 2 serial
-//                                       on pseudo-terminals): CPU of the process
+//                                       on pseudo-terminals): CPU of the process; beside it the
+//                                       main window with no port
 //   window_bench flood SECONDS RATE [show-all]
 //                                       4 receive ports each recording to pcapng, flooded with
 //                                       RATE datagrams/s of 32 bytes (0: as fast as possible):
@@ -15,6 +18,11 @@
 //
 // Traffic goes to 127.0.0.1 only. The bench's own threads (the sender, the counting receiver,
 // the bare loop) are measured and left out of the process's figure.
+//
+// CPU shares are noisy on a busy machine; the counts beside them are not: wake-ups (the
+// process's voluntary context switches, and the user-interface thread's among them) and,
+// under X, the requests the process sent to the X server (and the server's own CPU when
+// TEMBREL_BENCH_X_SERVER_PID names it).
 #include "ui/port/port_test_support.h"
 
 #include "flood_accounting.h"
@@ -28,12 +36,15 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -42,7 +53,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +81,47 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Times a thread, or the whole process, went to sleep waiting and was woken.
+long WakeUps(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_nvcsw;
+}
+
+// CPU seconds of another process (the X server), or 0 when it cannot be read.
+double OtherProcessCpuSeconds(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (pid <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The X connection of the application, when it runs on X.
+xcb_connection_t* XConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// Requests sent on `connection` so far: the sequence number of a request sent now, less
+// the requests this counting sent.
+unsigned long XRequestsSent(xcb_connection_t* connection)
+{
+    static unsigned long ownRequests = 0;
+    const unsigned long sequence = xcb_no_operation(connection).sequence;
+    return sequence - ++ownRequests;
+}
+
 // Runs the event loop for `duration` (a real wait, not a spin).
 void RunEvents(std::chrono::milliseconds duration)
 {
@@ -84,6 +139,7 @@ public:
         : thread_([this, body] {
               body(running_);
               cpu_.store(ThreadCpuSeconds());
+              wakeUps_.store(WakeUps(RUSAGE_THREAD));
           })
     {
     }
@@ -96,12 +152,80 @@ public:
             thread_.join();
         return cpu_.load();
     }
+    // After Stop: the times it was woken.
+    long WakeUpCount() const { return wakeUps_.load(); }
 
 private:
     std::atomic<bool> running_{true};
     std::atomic<double> cpu_{0};
+    std::atomic<long> wakeUps_{0};
     std::thread thread_;
 };
+
+// What the process cost over a stretch of time, in load-independent counts where it can.
+class CostMeter {
+public:
+    CostMeter()
+        : x_(XConnection()), xServer_(std::atol(std::getenv("TEMBREL_BENCH_X_SERVER_PID") != nullptr
+                                                    ? std::getenv("TEMBREL_BENCH_X_SERVER_PID")
+                                                    : "0"))
+    {
+        Start();
+    }
+    void Start()
+    {
+        wall_ = Clock::now();
+        cpu_ = ProcessCpuSeconds();
+        wakeUps_ = WakeUps(RUSAGE_SELF);
+        uiWakeUps_ = WakeUps(RUSAGE_THREAD);
+        xServerCpu_ = OtherProcessCpuSeconds(xServer_);
+        if (x_ != nullptr)
+            xRequests_ = XRequestsSent(x_);
+    }
+    // Ends the stretch; the bench's own threads' CPU seconds and wake-ups are left out.
+    void Stop(double benchCpu = 0, long benchWakeUps = 0)
+    {
+        seconds = std::chrono::duration<double>(Clock::now() - wall_).count();
+        cpuPercent = 100.0 * std::max(0.0, ProcessCpuSeconds() - cpu_ - benchCpu) / seconds;
+        wakeUpsPerSecond = static_cast<double>(WakeUps(RUSAGE_SELF) - wakeUps_ - benchWakeUps) / seconds;
+        uiWakeUpsPerSecond = static_cast<double>(WakeUps(RUSAGE_THREAD) - uiWakeUps_) / seconds;
+        if (x_ != nullptr)
+            xRequestsPerSecond = static_cast<double>(XRequestsSent(x_) - xRequests_) / seconds;
+        if (xServer_ > 0)
+            xServerPercent = 100.0 * (OtherProcessCpuSeconds(xServer_) - xServerCpu_) / seconds;
+    }
+    // The counts, for the line under a figure.
+    void PrintCounts(const char* what) const
+    {
+        std::printf("  %s: %.2f %% of a core, %.0f wake-ups/s (user-interface thread %.1f/s)", what, cpuPercent,
+                    wakeUpsPerSecond, uiWakeUpsPerSecond);
+        if (x_ != nullptr)
+            std::printf(", %.1f X requests/s", xRequestsPerSecond);
+        if (xServer_ > 0)
+            std::printf(", X server %.2f %% of a core", xServerPercent);
+        std::printf("\n");
+    }
+
+    double seconds = 0;
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
+    double uiWakeUpsPerSecond = 0;
+    double xRequestsPerSecond = 0;
+    double xServerPercent = 0;
+
+private:
+    xcb_connection_t* const x_;
+    const long xServer_;
+    Clock::time_point wall_;
+    double cpu_ = 0;
+    long wakeUps_ = 0;
+    long uiWakeUps_ = 0;
+    double xServerCpu_ = 0;
+    unsigned long xRequests_ = 0;
+};
+
+// The window system the figures were taken on.
+std::string PlatformName() { return QGuiApplication::platformName().toStdString(); }
 
 class Bench {
 public:
@@ -182,6 +306,11 @@ int MeasureDisplay(double seconds)
         ports[i] = bench.NewReceivePort(udpPorts[i]);
         bench.WaitListening(ports[i], udpPorts[i]);
     }
+    // The reference: the same ports with no traffic.
+    RunEvents(std::chrono::milliseconds(2000)); // settle
+    CostMeter quiet;
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    quiet.Stop();
     // One datagram every 5 ms, the ports in turn: 50/s each, on absolute deadlines.
     std::atomic<long> sent{0};
     BenchThread sender([&](std::atomic<bool>& running) {
@@ -199,20 +328,20 @@ int MeasureDisplay(double seconds)
         }
     });
     RunEvents(std::chrono::milliseconds(2000)); // settle
-    const double cpuBefore = ProcessCpuSeconds();
-    const auto wallBefore = Clock::now();
+    CostMeter shown;
     const long sentBefore = sent.load();
     RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     const long sentDuring = sent.load() - sentBefore;
-    const double cpuAll = ProcessCpuSeconds() - cpuBefore;
-    // The sender's whole CPU time is left out: a slight underestimate of its share of the
-    // window, never an overestimate of the program's.
+    // The sender's whole CPU time and wake-ups are left out: a slight underestimate of its
+    // share of the window, never an overestimate of the program's.
     const double senderCpu = sender.Stop();
-    const double percent = 100.0 * std::max(0.0, cpuAll - senderCpu) / wall;
-    std::printf("display, %d receive ports x %d datagrams/s of %zu bytes, %.0f s: %.1f %% of a core "
+    shown.Stop(senderCpu, sender.WakeUpCount());
+    std::printf("display (%s), %d receive ports x %d datagrams/s of %zu bytes, %.0f s: %.1f %% of a core "
                 "(goal <= 5 %%: ratio %.2f; before: 33-44 %%)\n",
-                PortCount, PerSecond, PayloadBytes, wall, percent, percent / 5.0);
+                PlatformName().c_str(), PortCount, PerSecond, PayloadBytes, shown.seconds, shown.cpuPercent,
+                shown.cpuPercent / 5.0);
+    shown.PrintCounts("shown");
+    quiet.PrintCounts("reference, the same ports with no traffic");
     std::printf("  sent %ld datagrams in the window; counts now", sentDuring);
     for (CChildFrame* port : ports)
         std::printf(" %d", port->messageCount);
@@ -272,6 +401,11 @@ int MeasureCycle(int intervalMs, double seconds)
 int MeasureIdle(double seconds)
 {
     Bench bench;
+    // The reference: the main window with no port.
+    RunEvents(std::chrono::milliseconds(1000)); // settle
+    CostMeter alone;
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    alone.Stop();
     std::vector<CChildFrame*> ports;
     for (int i = 0; i < 4; ++i) {
         const int udpPort = FreeAdvisedUdpPort();
@@ -286,14 +420,14 @@ int MeasureIdle(double seconds)
     ports.push_back(bench.NewSerialPort(0, line1.first()));
     ports.push_back(bench.NewSerialPort(1, line2.first()));
     RunEvents(std::chrono::milliseconds(2000)); // settle
-    const double cpuBefore = ProcessCpuSeconds();
-    const auto wallBefore = Clock::now();
+    CostMeter idle;
     RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    const double percent = 100.0 * (ProcessCpuSeconds() - cpuBefore) / wall;
-    std::printf("idle, %zu ports (4 receive, 2 send in single step, 2 serial on pseudo-terminals), %.0f s: "
+    idle.Stop();
+    std::printf("idle (%s), %zu ports (4 receive, 2 send in single step, 2 serial on pseudo-terminals), %.0f s: "
                 "%.2f %% of a core (goal <= 0.5 %%: ratio %.2f)\n",
-                ports.size(), wall, percent, percent / 0.5);
+                PlatformName().c_str(), ports.size(), idle.seconds, idle.cpuPercent, idle.cpuPercent / 0.5);
+    idle.PrintCounts("idle ports");
+    alone.PrintCounts("reference, the main window with no port");
     return 0;
 }
 
