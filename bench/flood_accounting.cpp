@@ -52,7 +52,8 @@ PortCounts Since(const PortCounts& now, const PortCounts& then)
             now.droppedOversize - then.droppedOversize,
             now.droppedKernel - then.droppedKernel,
             now.captured - then.captured,
-            now.droppedCapture - then.droppedCapture};
+            now.droppedCapture - then.droppedCapture,
+            now.cycleMissed - then.cycleMissed};
 }
 
 } // namespace

@@ -115,6 +115,7 @@ constexpr Entry kStrings[] = {
     {61308, "丢失 %1"},
     {61309, "无法读取 %1，它不是普通文件。"},
     {61320, "无权限：请将用户加入 dialout 组"},
+    {61330, "周期漏发 %1"},
 
     // Talking to a device: marks, and why a field, pattern or message file was refused.
     {61360, "校验错"},

@@ -75,6 +75,7 @@ inline constexpr int IDS_RECORD_FILE_FAILED = 61307;     // %1: the file's path
 inline constexpr int IDS_PANE_LOST = 61308;              // %1: messages really lost
 inline constexpr int IDS_OPEN_NOT_REGULAR_FILE = 61309;  // %1: a FIFO, folder or device opened
 inline constexpr int IDS_SERIAL_NO_PERMISSION = 61320;   // after a device this user may not open
+inline constexpr int IDS_PANE_CYCLE_MISSED_TIP = 61330;  // %1: cycle sends a stall skipped
 inline constexpr int IDS_MARK_BAD_CHECKSUM = 61360;      // after a received message whose checksum fails
 inline constexpr int IDS_FIELD_UNKNOWN_CHECKSUM = 61361;
 inline constexpr int IDS_FIELD_BAD_RANGE = 61362;

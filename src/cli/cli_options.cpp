@@ -73,7 +73,9 @@ Sending (send and serial)
   --single              one send per line read on stdin: an empty line sends the
                         next stored message, a line with text sends that text in
                         the format of the first stored message; the port ends
-                        shortly after stdin ends
+                        shortly after stdin ends. A line longer than 1600 bytes
+                        is cut to 1600, and stderr says so ("stdin line N cut
+                        to 1600 bytes")
 
 Talking to a device
   --eol none|cr|lf|crlf the line ending of every stored message written as
@@ -155,7 +157,8 @@ Counting and recording
                         dropped_display=N dropped_oversize=N dropped_kernel=N
                         captured=N dropped_capture=N bad_checksum=N seq_lost=N
                         seq_dup=N seq_reordered=N auto_replies=N
-                        auto_replies_dropped=N", and on ports that send
+                        auto_replies_dropped=N cycle_missed=N", and on ports
+                        that send, after it,
                         " replies=N no_reply=N reply_ms_p50=X reply_ms_p99=X"
                         (the times from a sent message to the first data received
                         after it, in ms; "-" before the first); with S, also
@@ -167,7 +170,9 @@ Counting and recording
                         what was really lost (the window's "丢失");
                         received + sent = shown + dropped_display +
                         dropped_oversize, and a sender of N datagrams sees
-                        N = dropped_kernel + received
+                        N = dropped_kernel + received; cycle_missed counts the
+                        cycle's sends that a stall skipped (the cycle goes on
+                        from its end, never in a burst)
   --capture FILE        record every message received or sent to FILE in pcapng
                         (Wireshark, tshark), with µs arrival times; the file names
                         the port ("udp:0.0.0.0:5000") and ends with its counts

@@ -2,6 +2,7 @@
 
 #include "cli/stats_line.h"
 #include "engine/cycle_timer.h"
+#include "engine/engine_limits.h"
 #include "engine/failure_reason.h"
 #include "engine/port_engine.h"
 #include "engine/stop_signals.h"
@@ -144,25 +145,28 @@ bool ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::s
         engine.SendCommand();
         return true;
     }
-    if (!stdinToGbk_) {
-        engine.QuickSend(limits.quickSendFormat, line);
-        return true;
+    std::string converted;
+    if (stdinToGbk_) {
+        TextToGbk::Result result = stdinToGbk_->Convert(line);
+        if (result.failAt) {
+            WriteError("tembrel-cli: stdin line " + std::to_string(stdinLines_) + " cannot be converted from " +
+                       stdinToGbk_->Encoding() + " to GBK (at byte " + std::to_string(*result.failAt) +
+                       "); not sent\n");
+            return false;
+        }
+        converted = std::move(result.text);
+        line = converted;
     }
-    const TextToGbk::Result converted = stdinToGbk_->Convert(line);
-    if (!converted.failAt) {
-        engine.QuickSend(limits.quickSendFormat, converted.text);
-        return true;
-    }
-    const std::string text = "tembrel-cli: stdin line " + std::to_string(stdinLines_) + " cannot be converted from " +
-                             stdinToGbk_->Encoding() + " to GBK (at byte " + std::to_string(*converted.failAt) +
-                             "); not sent\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    return false;
+    if (line.size() > MaxPayload)
+        WriteError("tembrel-cli: stdin line " + std::to_string(stdinLines_) + " cut to " + std::to_string(MaxPayload) +
+                   " bytes\n");
+    engine.QuickSend(limits.quickSendFormat, line);
+    return true;
 }
 
 void ConsoleWindow::SendWaitingLines(PortEngine& engine, const RunLimits& limits)
 {
-    while (!waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_ && !awaitingMatch_) {
+    while (!waitingLines_.empty() && engine.StepsTaken() >= stepsIssued_ && !awaitingMatch_) {
         const std::string line = std::move(waitingLines_.front());
         waitingLines_.pop_front();
         const std::uint64_t matchesBefore = engine.watchMatches.load();
@@ -240,8 +244,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     bool stdinOpen = limits.linesFromStdin;
     bool stdinEnded = false; // its last line is still to be sent
     std::string stdinPending;
-    // A line's step is done when the worker has sent it: on its own thread, so while one is
-    // outstanding the loop looks again this often.
+    // A line's step is done when the worker has sent it, on its own thread, which then sets
+    // the engine's step wake. Without a descriptor for it, the loop looks again this often.
     constexpr auto StepCheck = std::chrono::milliseconds(1);
     // Once the count has arrived, the port ends when the display has taken those messages in
     // (shown, or passed over by its pace); its recording has them all once it has ended.
@@ -251,6 +255,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         return c.shown + c.droppedDisplay + c.droppedOversize >= static_cast<std::uint64_t>(*limits.count);
     };
     constexpr auto TakenInCheck = std::chrono::milliseconds(5);
+    const int stepWakeFd = engine.stepWake.Fd();
     bool closing = false;
     bool lineLost = false; // a vanished serial device ended the run
     const auto close = [&] {
@@ -284,7 +289,9 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     for (;;) {
         const auto now = Clock::now();
         Clock::time_point due = std::min(timerInterval_ ? std::min(endAt, timerDue_) : endAt, statsDue);
-        if (!waitingLines_.empty() && !closing)
+        // Lines wait for a step, or the end of stdin for the last one.
+        const bool awaitingStep = (!waitingLines_.empty() || stdinEnded) && !closing;
+        if (awaitingStep && stepWakeFd < 0)
             due = std::min(due, now + StepCheck);
         if (countArrived && !closing) // for at most the few records the display still holds
             due = std::min(due, now + TakenInCheck);
@@ -299,11 +306,14 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
         }
 
-        pollfd fds[4] = {{wakePipe_[0], POLLIN, 0}, {g_stopSignals, POLLIN, 0},
+        pollfd fds[5] = {{wakePipe_[0], POLLIN, 0}, {g_stopSignals, POLLIN, 0},
                          // Lines not yet sent hold the rest of stdin back: its writer waits.
                          {stdinOpen && waitingLines_.empty() ? STDIN_FILENO : -1, POLLIN, 0},
-                         {watchOutput ? outputFd_ : -1, 0, 0}};
-        ::ppoll(fds, 4, due == Never ? nullptr : &timeout, nullptr);
+                         {watchOutput ? outputFd_ : -1, 0, 0},
+                         {awaitingStep ? stepWakeFd : -1, POLLIN, 0}};
+        ::ppoll(fds, 5, due == Never ? nullptr : &timeout, nullptr);
+        if (fds[4].revents & POLLIN)
+            engine.stepWake.Clear(); // before the steps are counted below
 
         if (fds[1].revents & POLLIN) {
             DrainStopSignals(g_stopSignals);
@@ -379,7 +389,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
             SendWaitingLines(engine, limits);
         // Once the last line's step is done (and its match came), the port ends after a grace
         // for its display.
-        if (stdinEnded && waitingLines_.empty() && engine.stepsTaken.load() >= stepsIssued_ && !awaitingMatch_) {
+        if (stdinEnded && waitingLines_.empty() && engine.StepsTaken() >= stepsIssued_ && !awaitingMatch_) {
             stdinEnded = false;
             endAt = std::min(endAt, Clock::now() + EndOfInputGrace);
         }
@@ -390,7 +400,8 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
         const auto after = Clock::now();
         if (timerInterval_ && after >= timerDue_) {
             engine.OnTimer();
-            timerDue_ = NextTickDue(timerDue_, after, *timerInterval_);
+            if (const std::uint64_t skipped = AdvanceTick(timerDue_, after, *timerInterval_); skipped != 0)
+                engine.OnTicksMissed(skipped);
         }
         if (after >= statsDue) {
             WriteStats(engine.Counters().Read(),

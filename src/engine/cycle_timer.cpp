@@ -11,6 +11,14 @@ CycleClock::time_point NextTickDue(CycleClock::time_point due, CycleClock::time_
     return next > now ? next : now + period;
 }
 
+std::uint64_t AdvanceTick(CycleClock::time_point& due, CycleClock::time_point now, CycleClock::duration period)
+{
+    const CycleClock::time_point next = NextTickDue(due, now, period);
+    const std::uint64_t skipped = next == due + period ? 0 : static_cast<std::uint64_t>((now - due) / period);
+    due = next;
+    return skipped;
+}
+
 void CycleTimer::Start(std::chrono::milliseconds period)
 {
     Stop();
@@ -43,7 +51,8 @@ void CycleTimer::Run(CycleClock::duration period)
             return;
         guard.unlock();
         tick_();
-        due = NextTickDue(due, CycleClock::now(), period);
+        if (const std::uint64_t skipped = AdvanceTick(due, CycleClock::now(), period); skipped != 0 && missed_)
+            missed_(skipped);
         guard.lock();
     }
 }

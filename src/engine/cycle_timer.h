@@ -1,10 +1,12 @@
 #pragma once
 // A periodic timer on a thread of its own, on absolute deadlines: its ticks keep their phase
 // whatever the thread that started it is doing. After a stall longer than one period it goes
-// on from the stall's end instead of catching up, so missed ticks never come as a burst.
+// on from the stall's end instead of catching up, so missed ticks never come as a burst;
+// they are told instead, so that a short count is never silent.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,10 +20,18 @@ using CycleClock = std::chrono::steady_clock;
 CycleClock::time_point NextTickDue(CycleClock::time_point due, CycleClock::time_point now,
                                    CycleClock::duration period);
 
+// After a tick that was due at `due` and ended at `now`: moves `due` on by NextTickDue and
+// returns how many ticks that skipped (those due within the stall).
+std::uint64_t AdvanceTick(CycleClock::time_point& due, CycleClock::time_point now, CycleClock::duration period);
+
 class CycleTimer {
 public:
-    // `tick` runs on the timer's thread.
-    explicit CycleTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
+    // `tick` runs on the timer's thread; so does `missed`, with the number of ticks a stall
+    // skipped, each time one has.
+    explicit CycleTimer(std::function<void()> tick, std::function<void(std::uint64_t)> missed = {})
+        : tick_(std::move(tick)), missed_(std::move(missed))
+    {
+    }
     ~CycleTimer() { Stop(); }
     CycleTimer(const CycleTimer&) = delete;
     CycleTimer& operator=(const CycleTimer&) = delete;
@@ -36,6 +46,7 @@ private:
     void Run(CycleClock::duration period);
 
     const std::function<void()> tick_;
+    const std::function<void(std::uint64_t)> missed_;
     std::mutex lock_;
     std::condition_variable stopSignal_;
     bool stopRequested_ = false;

@@ -25,7 +25,7 @@ void DisplayPump(PortEngine& engine)
             next = NextTickDue(next, CycleClock::now(), DisplayPumpPace);
             std::this_thread::sleep_until(next);
         } else {
-            // Nothing to show: sleep until a record comes, looking at the stop now and then.
+            // Nothing to show: sleep until a record comes or the worker ends.
             engine.displayQueue.WaitForRecord(DisplayPumpIdleCheck);
         }
     } while (engine.stopped.load() == 0);

@@ -17,7 +17,8 @@ inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 // The pump's one pace: a message per pace, or with every message shown one batch per pace
 // (the window shows them at its own, slower, frame clock).
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
-// An idle pump looks at the stop this often (a record wakes it at once).
+// An idle pump looks at its flags this often, should nothing wake it (a record and the
+// worker's end wake it at once).
 inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
 // With every message shown, the batches go through a buffer of this size.
 inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
@@ -25,7 +26,9 @@ inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
 // it keeps answering the user however fast messages come; what the buffer then cannot hold is
 // dropped, and counted.
 inline constexpr std::size_t ShowAllBatchBytes = 64u << 10;
-inline constexpr int ReceiveTimeoutSeconds = 1;
+// A receive port that has gone quiet after data asks the kernel once, after this long, for the
+// drops that no datagram reported; an idle port then waits for data or its wake alone.
+inline constexpr std::chrono::milliseconds ReceiveQuietCheck{1000};
 // A receive socket's buffer: room for a burst of small datagrams while the worker is
 // briefly not scheduled (the kernel doubles it for its bookkeeping).
 inline constexpr int ReceiveBufferBytes = 1 << 20;

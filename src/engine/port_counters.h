@@ -14,6 +14,9 @@
 // a sender of N datagrams sees N = droppedKernel + received.
 // While a capture runs, every received and sent message is either captured or counted in
 // droppedCapture.
+// cycleMissed counts the ticks of the send cycle that fell in a stall and were skipped
+// rather than sent late in a burst (timer 1's thread, or whoever plays it): those messages
+// were never sent, so they stand outside the sums above.
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +44,8 @@ struct PortCounts {
     std::uint64_t noReply = 0;
     std::uint64_t autoReplies = 0;
     std::uint64_t autoRepliesDropped = 0;
+    // Cycle sends skipped because the timer fell behind (a stall), rather than sent in a burst.
+    std::uint64_t cycleMissed = 0;
 
     // Messages that are gone for good: cut as oversize, lost in the kernel's receive buffer or
     // not written to the recording. What the display skips by design (droppedDisplay) is not
@@ -61,7 +66,8 @@ public:
         return {get(received),       get(sent),          get(shown),      get(droppedDisplay),
                 get(droppedOversize), get(droppedKernel), get(captured),   get(droppedCapture),
                 get(badChecksum),     get(seqLost),       get(seqDup),     get(seqReordered),
-                get(replies),         get(noReply),       get(autoReplies), get(autoRepliesDropped)};
+                get(replies),         get(noReply),       get(autoReplies), get(autoRepliesDropped),
+                get(cycleMissed)};
     }
 
     Counter received{0};
@@ -80,6 +86,7 @@ public:
     Counter noReply{0};
     Counter autoReplies{0};
     Counter autoRepliesDropped{0};
+    Counter cycleMissed{0};
 };
 
 } // namespace tembrel

@@ -157,6 +157,14 @@ void PortEngine::SendCommand()
 
 void PortEngine::OnTimer() { Trigger(); }
 
+void PortEngine::OnTicksMissed(std::uint64_t count) { PortCounters::Add(counters_->cycleMissed, count); }
+
+void PortEngine::StepTaken()
+{
+    stepsTaken_.fetch_add(1);
+    stepWake.Set();
+}
+
 void PortEngine::SendStep()
 {
     // Queued, the worker counts the step once the line has taken it; otherwise it ends here.
@@ -173,7 +181,7 @@ void PortEngine::SendStep()
     if (queued)
         lineWake.Set();
     else
-        stepsTaken.fetch_add(1);
+        StepTaken();
 }
 
 void PortEngine::QuickSend(TextFormat format, std::string_view text)
@@ -239,9 +247,12 @@ void PortEngine::StartCapture(const std::string& path, CaptureFormat format)
         }
     });
     std::shared_ptr<CaptureWriter> replaced;
-    std::lock_guard guard(captureLock_);
-    replaced = std::exchange(capture_, std::move(writer));
-    captureVersion_.fetch_add(1, std::memory_order_release);
+    {
+        std::lock_guard guard(captureLock_);
+        replaced = std::exchange(capture_, std::move(writer));
+        captureVersion_.fetch_add(1, std::memory_order_release);
+    }
+    lineWake.Set(); // a quiet port lets go of the replaced recording now
 }
 
 void PortEngine::StopCapture()
@@ -252,6 +263,7 @@ void PortEngine::StopCapture()
         ended = std::move(capture_);
         captureVersion_.fetch_add(1, std::memory_order_release);
     }
+    lineWake.Set(); // a quiet port lets go of the recording now, and its file is closed
 }
 
 bool PortEngine::Capturing() const
@@ -295,6 +307,12 @@ void PortEngine::CaptureLink::Record(const MessageRecord& record, CaptureDirecti
     entry.direction = direction;
     entry.originalLength = std::max<std::uint32_t>(originalLength, record.length);
     writer->Put(entry);
+}
+
+void PortEngine::WorkerStopped()
+{
+    stopped.store(1);
+    displayQueue.WakeConsumer();
 }
 
 void PortEngine::ToDisplay(const MessageRecord& record)

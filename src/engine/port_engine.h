@@ -79,6 +79,9 @@ public:
     bool SendCommandEnabled() const;
     bool SendCommandChecked() const { return SendCommandEnabled() && cyclicRunning.load() != 0; }
     void OnTimer();            // timer 1; any thread
+    // Timer 1 fell behind and skipped `count` ticks rather than send them in a burst; any
+    // thread. Counted in cycleMissed.
+    void OnTicksMissed(std::uint64_t count);
     void SendStep();           // UM_SEND_NEXT on serial ports
     // The quick-send bar's message, with the talk settings' quick-send fields: into the
     // quick-send slot, then sent before the next stored message.
@@ -115,13 +118,18 @@ public:
     // Send steps (one per wake of the UDP send worker, one per SendStep of a serial port)
     // that are done: sent, or given up. Triggers that come before the last one is done may
     // share a wake, so a caller that must have every one of its steps sent (tembrel-cli
-    // reading lines) issues the next only once this has counted the one before.
-    std::atomic<std::uint64_t> stepsTaken{0};
+    // reading lines) issues the next only once this has counted the one before; stepWake
+    // tells it when to look.
+    std::uint64_t StepsTaken() const { return stepsTaken_.load(); }
+    void StepTaken(); // any thread: counts a step done and sets stepWake
+    // Readable once a step is done; whoever waits on it clears it before looking.
+    WakeDescriptor stepWake;
     // Received messages that matched the talk settings' watch pattern.
     std::atomic<std::uint64_t> watchMatches{0};
     AutoResetEvent wakeEvent;
-    // Serial ports: set with every change the serial worker must see at once (stop,
-    // settings, a queued message); it waits on the line and on this together.
+    // Serial and UDP receive ports: set with every change the worker must see at once (stop,
+    // settings, a queued message, a recording started or ended); it waits on its line or
+    // socket and on this together.
     WakeDescriptor lineWake;
     // Serial ports: 1 while the device has vanished (written by the worker before it posts
     // UM_LINE_LOST or UM_LINE_RESTORED); lineLostError is the system's reason (errno).
@@ -140,6 +148,9 @@ public:
 
     // Worker thread: hands a record to the display pump; a full queue drops it, counted.
     void ToDisplay(const MessageRecord& record);
+    // Worker thread, as its last act: sets `stopped` and wakes the pump, which then posts
+    // UM_PORT_STOPPED at once.
+    void WorkerStopped();
 
     // User-interface thread: records every message the port receives or sends from now on
     // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
@@ -148,8 +159,8 @@ public:
     // (PortWindow::RecordingLosing). Throws CaptureFileError.
     void StartCapture(const std::string& path, CaptureFormat format);
     // Ends the recording without waiting for the disk: the file is complete once the worker
-    // has let go of it (at its next message, within a second or so on a quiet receive or
-    // serial port, or when the port stops) and the writer has written the rest on a thread
+    // has let go of it (at once on a receive or serial port, which this wakes; at the next
+    // send or the stop on a UDP send port) and the writer has written the rest on a thread
     // of the engine's, which the engine's destruction awaits.
     void StopCapture();
     bool Capturing() const;
@@ -210,6 +221,7 @@ private:
     std::optional<FormattedRecord> Format(const MessageRecord& record, const DisplaySettings& settings,
                                           FormatFlags flags);
 
+    std::atomic<std::uint64_t> stepsTaken_{0};
     PortWindow& window_;
     const ComparisonWords words_;
     const std::shared_ptr<PortCounters> counters_ = std::make_shared<PortCounters>();

@@ -6,6 +6,7 @@ void RecordQueue::Reset()
 {
     std::lock_guard guard(lock_);
     count_ = readIndex_ = writeIndex_ = 0;
+    woken_ = false;
     for (auto& slot : slots_)
         slot.sender = EmptySender();
 }
@@ -38,7 +39,18 @@ bool RecordQueue::Pop(MessageRecord& out)
 bool RecordQueue::WaitForRecord(std::chrono::milliseconds limit)
 {
     std::unique_lock guard(lock_);
-    return pushed_.wait_for(guard, limit, [this] { return count_ != 0; });
+    pushed_.wait_for(guard, limit, [this] { return count_ != 0 || woken_; });
+    woken_ = false;
+    return count_ != 0;
+}
+
+void RecordQueue::WakeConsumer()
+{
+    {
+        std::lock_guard guard(lock_);
+        woken_ = true;
+    }
+    pushed_.notify_one();
 }
 
 } // namespace tembrel

@@ -2,7 +2,7 @@
 // A ring of QueueCapacity records between exactly one producer thread and one consumer
 // thread. Push and Pop are each one indivisible step under the queue's own lock; the queue
 // never allocates. A full queue drops what is pushed. The consumer may sleep until a record
-// comes instead of looking again and again.
+// comes, or the producer wakes it, instead of looking again and again.
 
 #include "engine/message_record.h"
 
@@ -24,8 +24,11 @@ public:
     bool Push(const MessageRecord& record);
     // False when empty: `out` is left as it was.
     bool Pop(MessageRecord& out);
-    // Returns when the queue holds a record, or after `limit`; true when it holds one.
+    // Returns when the queue holds a record, when woken, or after `limit`; true when it holds
+    // one.
     bool WaitForRecord(std::chrono::milliseconds limit);
+    // Ends the consumer's wait without a record: the one that runs, or else the next.
+    void WakeConsumer();
 
 private:
     std::mutex lock_;
@@ -34,6 +37,7 @@ private:
     std::uint8_t readIndex_ = 0;
     std::uint8_t writeIndex_ = 0;
     std::uint8_t count_ = 0;
+    bool woken_ = false;
 };
 
 } // namespace tembrel

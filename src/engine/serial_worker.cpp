@@ -196,7 +196,7 @@ Outcome AwaitDevice(PortEngine& engine, CSerialLine& line, LinePlace& place)
     for (;;) {
         engine.lineWake.Clear();
         while (engine.serialSendQueue.Pop(dropped))
-            engine.stepsTaken.fetch_add(1);
+            engine.StepTaken();
         if (engine.stopRequested.load())
             return Outcome::StopRequested;
         const bool settingsChanged = engine.restartRequested.exchange(0) != 0;
@@ -266,7 +266,7 @@ void SerialWorker(PortEngine& engine)
             piece.HandOn(engine, capture); // what came before the message is shown before it
             Send(engine, capture, line, outgoing, piece, conversation);
             conversation.Sent(Clock::now());
-            engine.stepsTaken.fetch_add(1);
+            engine.StepTaken();
         }
     }
     piece.HandOn(engine, capture);
@@ -274,7 +274,7 @@ void SerialWorker(PortEngine& engine)
         engine.Window().ShowMessage(ids::IDS_SERIAL_OPEN_FAILED, line.LastOpenError());
     // Free the line before the port counts as stopped, so a new port can open it at once.
     line.Close();
-    engine.stopped.store(1);
+    engine.WorkerStopped();
 }
 
 } // namespace tembrel

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-
+#include <chrono>
+#include <optional>
 
 namespace tembrel {
 namespace {
@@ -55,6 +56,7 @@ public:
     void Take(int length, const DatagramDetails& details)
     {
         PortCounters::Add(counters_.received);
+        quietCheckDue_ = true;
         if (details.kernelDrops)
             KernelDropsNow(*details.kernelDrops);
         record_.length = static_cast<std::uint16_t>(std::min(length, static_cast<int>(MaxPayload)));
@@ -127,16 +129,29 @@ public:
         }
     }
 
-    // How long the socket may wait for the next datagram: until a reply is due, at most
-    // `limit`.
-    std::chrono::milliseconds WaitLimit(std::chrono::milliseconds limit)
+    // The socket has been quiet since the last datagram: the moment to learn of drops that no
+    // datagram has reported.
+    void Quiet(const CBlockingSocket& socket)
     {
+        CatchUpKernelDrops(socket);
+        quietCheckDue_ = false;
+    }
+
+    // How long to wait for the next datagram: until a reply is due or the quiet check after
+    // data, else for as long as it takes (in slices where there is no wake descriptor to end
+    // the wait).
+    std::optional<std::chrono::milliseconds> WaitLimit(int wakeFd)
+    {
+        std::optional<std::chrono::milliseconds> limit;
+        if (quietCheckDue_ || wakeFd < 0)
+            limit = ReceiveQuietCheck;
         conversation_.Refresh();
-        const auto due = conversation_.NextDue();
-        if (!due)
-            return limit;
-        return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*due - Conversation::Clock::now()),
-                          std::chrono::milliseconds(0), limit);
+        if (const auto due = conversation_.NextDue()) {
+            const auto untilDue = std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - Conversation::Clock::now()),
+                                           std::chrono::milliseconds(0));
+            limit = limit ? std::min(*limit, untilDue) : untilDue;
+        }
+        return limit;
     }
 
     // Lets go of a recording that has ended, so that its file is closed now rather than at
@@ -155,6 +170,7 @@ private:
     std::uint16_t localPort_ = 0; // network order
     MessageRecord record_; // a datagram is a whole message without a direction mark
     std::uint32_t kernelDrops_ = 0;
+    bool quietCheckDue_ = false;
 };
 
 } // namespace
@@ -166,37 +182,47 @@ void UdpReceiveWorker(PortEngine& engine)
     DatagramDetails details;
     for (;;) {
         if (OpenSocket(engine, socket) == SetUp::Failed) {
-            engine.stopped.store(1);
+            engine.WorkerStopped();
             return;
         }
         intake.NewSocket(static_cast<std::uint16_t>(engine.Settings().receivePort));
         for (bool restart = false; !restart;) {
-            try {
-                if (engine.restartRequested.exchange(0)) {
-                    intake.Finish(socket);
-                    socket.Close(); // a failed close keeps receiving on the old socket
+            if (engine.restartRequested.exchange(0)) {
+                intake.Finish(socket);
+                try {
+                    socket.Close();
                     restart = true;
-                } else if (engine.stopRequested.load()) {
-                    intake.Finish(socket);
-                    socket.CloseQuietly();
-                    engine.stopped.store(1);
-                    return;
-                } else {
-                    const int length = socket.ReceiveWithDetails(
-                        intake.Record().payload.data(), static_cast<int>(MaxPayload), details,
-                        intake.WaitLimit(std::chrono::seconds(ReceiveTimeoutSeconds)));
-                    intake.Take(length, details);
-                    intake.SendDueReplies(socket);
+                } catch (const CBlockingSocketException&) {
+                    // A failed close keeps receiving on the old socket.
                 }
-            } catch (const CBlockingSocketException& failure) {
-                // Time-out or receive error: nothing to show. A quiet socket is the moment
-                // to learn of drops that no datagram has reported.
-                if (failure.errorCode == 0) {
-                    intake.SendDueReplies(socket);
-                    intake.CatchUpKernelDrops(socket);
-                    intake.LetGoOfEndedRecording();
-                }
+                continue;
             }
+            if (engine.stopRequested.load()) {
+                intake.Finish(socket);
+                socket.CloseQuietly();
+                engine.WorkerStopped();
+                return;
+            }
+            // The socket and the wake together: a stop or a change is seen at once, however
+            // quiet the socket.
+            const int wakeFd = engine.lineWake.Fd();
+            switch (socket.WaitForDatagram(wakeFd, intake.WaitLimit(wakeFd))) {
+            case CBlockingSocket::WaitResult::Readable:
+                // A failed receive has nothing to show.
+                if (const auto length = socket.ReceiveWaiting(intake.Record().payload.data(),
+                                                              static_cast<int>(MaxPayload), details))
+                    intake.Take(*length, details);
+                break;
+            case CBlockingSocket::WaitResult::Woken:
+                engine.lineWake.Clear(); // the flags are looked at on the next pass
+                intake.LetGoOfEndedRecording();
+                break;
+            case CBlockingSocket::WaitResult::TimedOut:
+                intake.Quiet(socket);
+                intake.LetGoOfEndedRecording();
+                break;
+            }
+            intake.SendDueReplies(socket);
         }
     }
 }

@@ -53,7 +53,7 @@ void UdpSendWorker(PortEngine& engine)
     } catch (const CBlockingSocketException& failure) {
         socket.CloseQuietly();
         engine.Window().ShowMessage(ids::IDS_SEND_SOCKET_FAILED, failure.errorCode);
-        engine.stopped.store(1);
+        engine.WorkerStopped();
         return;
     }
     Route route;
@@ -72,7 +72,7 @@ void UdpSendWorker(PortEngine& engine)
         }
         if (engine.stopRequested.load()) {
             socket.CloseQuietly();
-            engine.stopped.store(1);
+            engine.WorkerStopped();
             return;
         }
         try {
@@ -85,7 +85,7 @@ void UdpSendWorker(PortEngine& engine)
         } catch (const CBlockingSocketException&) {
             // Not sent, not shown; a stored message is tried again on the next wake.
         }
-        engine.stepsTaken.fetch_add(1);
+        engine.StepTaken();
     }
 }
 

@@ -176,6 +176,20 @@ std::optional<int> CBlockingSocket::ReceiveWaiting(void* buffer, int size, Datag
     return static_cast<int>(received);
 }
 
+CBlockingSocket::WaitResult CBlockingSocket::WaitForDatagram(int wakeFd, std::optional<std::chrono::milliseconds> limit)
+{
+    pollfd entries[2] = {{handle_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int timeout = limit ? static_cast<int>(std::clamp<long long>(limit->count(), 0, 1'000'000'000)) : -1;
+    const int ready = ::poll(entries, 2, timeout);
+    if (ready < 0)
+        return WaitResult::TimedOut; // a signal: the caller looks again
+    if (entries[0].revents != 0)
+        return WaitResult::Readable;
+    if (entries[1].revents != 0)
+        return WaitResult::Woken;
+    return WaitResult::TimedOut;
+}
+
 std::optional<std::uint32_t> CBlockingSocket::KernelDropCount() const
 {
     std::uint32_t info[SK_MEMINFO_VARS] = {};

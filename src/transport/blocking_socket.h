@@ -70,6 +70,12 @@ public:
     int ReceiveWithDetails(void* buffer, int size, DatagramDetails& details, std::chrono::milliseconds limit);
     // The same without waiting: nothing when no datagram is waiting.
     std::optional<int> ReceiveWaiting(void* buffer, int size, DatagramDetails& details);
+
+    enum class WaitResult { Readable, Woken, TimedOut };
+    // Waits until a datagram (or an error) waits, `wakeFd` (an eventfd or pipe end; -1 for
+    // none) is readable, or `limit` has passed (nothing: no limit). Readable wins over Woken,
+    // so that a wake never holds up what has arrived.
+    WaitResult WaitForDatagram(int wakeFd, std::optional<std::chrono::milliseconds> limit);
     // The socket's cumulative count of dropped datagrams, asked now; nothing when the system
     // cannot tell.
     std::optional<std::uint32_t> KernelDropCount() const;

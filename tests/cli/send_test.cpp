@@ -174,5 +174,33 @@ TEST(SendSingleBatch, EveryLineOfABatchIsSentInOrder)
     EXPECT_EQ(Lines(cli.Stdout()).size(), expected.size()) << "each shown";
 }
 
+// A message holds 1600 bytes: a longer line is cut to them, and stderr says so once for that
+// line. Its length counts in GBK, the bytes that are sent.
+TEST(SendSingleLongLines, ALineCutTo1600BytesSaysSoOnStderr)
+{
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Bind());
+    CliProcess cli(SendArgs(listener.LocalPort(), {"--single", "--ascii", "stored"}));
+    const std::string han = "\xe4\xb8\xad"; // 中: 3 bytes in UTF-8, 2 in GBK
+    const std::vector<Step> steps = {
+        {"short\n", "short"},
+        {Repeat("x", 2000) + "\n", Repeat("x", 1600)},
+        {Repeat("y", 1600) + "\r\n", Repeat("y", 1600)},
+        {Repeat(han, 700) + "\n", Repeat("\xd6\xd0", 700)},
+        {Repeat(han, 801) + "\n", Repeat("\xd6\xd0", 800)},
+        {"\n", "stored"},
+    };
+    for (const Step& step : steps) {
+        cli.WriteStdin(step.line);
+        const std::optional<std::string> datagram = listener.Receive();
+        ASSERT_TRUE(datagram) << cli.Stderr();
+        EXPECT_EQ(*datagram, step.datagram) << "for line " << &step - steps.data() + 1;
+    }
+    cli.CloseStdin();
+    EXPECT_EQ(cli.WaitForExit(EndLimit), 0);
+    EXPECT_EQ(cli.Stderr(), "tembrel-cli: stdin line 2 cut to 1600 bytes\n"
+                            "tembrel-cli: stdin line 5 cut to 1600 bytes\n");
+}
+
 } // namespace
 } // namespace tembrel::test

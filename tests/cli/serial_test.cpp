@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -229,6 +230,45 @@ TEST_F(SerialPort, StopsAtOnceWhileTheLineTakesNothing)
     const auto cli = Start({"--interval", "1", "--ascii", std::string(MaxPayload, 'A'), "--display", "ascii"});
     ASSERT_TRUE(cli->WaitForStdout([](const std::string& out) { return out.find("字节未发出）") != std::string::npos; },
                                    std::chrono::seconds(60)));
+    cli->Signal(SIGTERM);
+    EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
+}
+
+// How often the main thread of process `pid` has gone to sleep and woken again.
+long MainThreadWakeups(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+}
+
+// While a line's send is out (here held a second by a line that takes nothing), the program
+// waits for the send to be done, not looking again and again meanwhile.
+TEST_F(SerialPort, ALineWhoseSendIsOutIsWaitedForWithoutPolling)
+{
+    ASSERT_TRUE(farEnd.IsOpen()); // and nobody reads it
+    const auto cli = Start({"--single", "--ascii", "x", "--display", "ascii"});
+    const std::string notice = "字节未发出）";
+    const auto notices = [&](const std::string& out) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find(notice); at != std::string::npos; at = out.find(notice, at + 1))
+            ++n;
+        return n;
+    };
+    // More lines than the line's buffers take (about 35 kB here), fewer than the stdin pipe
+    // holds: the last of them stall, a second each.
+    cli->WriteStdin(Repeat(std::string(MaxPayload, 'A') + "\n", 40));
+    ASSERT_TRUE(cli->WaitForStdout([&](const std::string& out) { return notices(out) != 0; }, std::chrono::seconds(60)))
+        << cli->Stderr();
+    // From now on each line's send is out until the line gives it up.
+    const std::size_t first = notices(cli->Stdout());
+    const long before = MainThreadWakeups(cli->Pid());
+    ASSERT_TRUE(cli->WaitForStdout([&](const std::string& out) { return notices(out) > first; }, std::chrono::seconds(10)));
+    const long meanwhile = MainThreadWakeups(cli->Pid()) - before;
+    EXPECT_LT(meanwhile, 100) << "a send out for a second woke the program " << meanwhile << " times";
     cli->Signal(SIGTERM);
     EXPECT_EQ(cli->WaitForExit(EndLimit), 0);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tembrel::test {
@@ -98,7 +99,39 @@ TEST(StatsLine, OnlyAtTheEndWithoutAnInterval)
                                      {"dropped_oversize", 0}, {"dropped_kernel", 0}, {"captured", 0},
                                      {"dropped_capture", 0}, {"bad_checksum", 0}, {"seq_lost", 0},
                                      {"seq_dup", 0}, {"seq_reordered", 0}, {"auto_replies", 0},
-                                     {"auto_replies_dropped", 0}}));
+                                     {"auto_replies_dropped", 0}, {"cycle_missed", 0}}));
+}
+
+// A cycle held up for many intervals (here the whole process, stopped and continued as a
+// machine-wide pause would) goes on from the stall's end without a burst, and counts the
+// sends that fell in the stall.
+TEST(StatsLine, ACycleThatFallsBehindCountsTheSendsItSkipped)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds Interval{10};
+    constexpr std::chrono::milliseconds Stall{400}; // the test's input: 40 intervals
+    LoopbackUdpSocket peer;
+    const auto started = Clock::now();
+    CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(peer.LocalPort()), "--interval",
+                    std::to_string(Interval.count()), "--ascii", "c", "--stats"});
+    ASSERT_EQ(peer.Receive(), "c") << cli.Stderr();
+    cli.Signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    std::this_thread::sleep_for(Stall);
+    const auto stalled = Clock::now() - stopped;
+    cli.Signal(SIGCONT);
+    ASSERT_EQ(peer.Receive(), "c") << "the cycle goes on";
+    cli.Signal(SIGINT);
+    ASSERT_EQ(cli.WaitForExit(EndLimit), 0) << cli.Stderr();
+    const auto elapsed = Clock::now() - started;
+    const auto lines = StatsLines(cli.Stderr());
+    ASSERT_TRUE(lines && lines->size() == 1) << cli.Stderr();
+    const Stats& s = lines->front();
+    // Every interval due within the stall, give or take the one at each edge, is missed...
+    EXPECT_GE(s.at("cycle_missed"), static_cast<std::uint64_t>(stalled / Interval) - 2) << cli.Stderr();
+    // ...and no interval is counted twice: sent and missed together never exceed the run.
+    EXPECT_LE(s.at("sent") + s.at("cycle_missed"), static_cast<std::uint64_t>(elapsed / Interval) + 1)
+        << cli.Stderr();
 }
 
 TEST(StatsLine, SendPortCountsWhatItSentAndTheCaptureRecordsItOutbound)

@@ -1,4 +1,6 @@
 // A UDP receive port with real sockets on 127.0.0.1.
+#include "fixtures/capture_files.h"
+#include "fixtures/descriptors.h"
 #include "fixtures/udp_socket.h"
 #include "port_under_test.h"
 #include "res/string_table.h"
@@ -174,6 +176,32 @@ TEST(UdpReceiveStop, PausedPortStillCountsAndCloses)
     port.engine.TogglePause();
     EXPECT_TRUE(port.Close());
     EXPECT_EQ(port.window.Text().find("44"), std::string::npos) << "records of the pause never show";
+}
+
+// A port that has received nothing waits on its socket and its wake together, with no
+// time-out to end the wait: the end of a recording, a change of settings and a stop each
+// wake it, however long the socket stays quiet. (Its worker once looked at them only when a
+// one-second receive time-out ended, so every stop of an idle port waited for it.)
+TEST(UdpReceiveStop, AnIdlePortWakesForItsRecordingItsSettingsAndItsStop)
+{
+    test::ScratchFolder folder;
+    const std::string path = folder.File("idle.pcapng");
+    const std::uint16_t localPort = FreeUdpPort();
+    test::PortUnderTest port(PortKind::UdpReceive);
+    port.engine.StartCapture(path, CaptureFormat::Pcapng);
+    port.Start(ReceiveOn(localPort));
+    ASSERT_TRUE(test::WaitUntil([&] { return UdpPortBound(localPort); }));
+    ASSERT_GE(test::DescriptorOf(path), 0);
+
+    port.engine.StopCapture();
+    EXPECT_TRUE(test::WaitUntil([&] { return test::DescriptorOf(path) < 0; })) << "the recording's file is closed";
+
+    const std::uint16_t newPort = FreeUdpPort();
+    port.engine.ApplySettings(false, ReceiveOn(newPort), {});
+    EXPECT_TRUE(test::WaitUntil([&] { return UdpPortBound(newPort) && !UdpPortBound(localPort); }));
+
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(port.engine.Counters().Read(), PortCounts{}) << "all of it without a datagram";
 }
 
 } // namespace

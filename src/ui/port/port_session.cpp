@@ -12,7 +12,8 @@ namespace tembrel {
 
 CPortSession::CPortSession(PortKind kind, std::uint32_t localAddress, CPortHost& host)
     : handover_(UiHandover::For(this)), engine_(std::make_unique<PortEngine>(kind, *this, localAddress)),
-      host_(host), recording_(*engine_, host), timer1_([this] { engine_->OnTimer(); })
+      host_(host), recording_(*engine_, host),
+      timer1_([this] { engine_->OnTimer(); }, [this](std::uint64_t missed) { engine_->OnTicksMissed(missed); })
 {
 }
 

@@ -49,6 +49,8 @@ QString CountsTip(const PortCounts& c)
     for (const std::uint64_t figure : {c.received, c.sent, c.shown, c.droppedDisplay, c.Lost(), c.droppedOversize,
                                        c.droppedKernel, c.droppedCapture, c.captured})
         tip = tip.arg(figure);
+    if (c.cycleMissed != 0)
+        tip += QLatin1Char('\n') + ResourceString(ids::IDS_PANE_CYCLE_MISSED_TIP).arg(c.cycleMissed);
     return tip;
 }
 
