@@ -4,7 +4,8 @@
 // the S * 1000 / MS expected. The binary is $TEMBREL_CLI.
 // Alongside, a bare timer loop with the same rule as timer 1 (keep the phase, skip the ticks
 // a stall has passed, never catch up) counts its own ticks: the share of ticks this machine
-// lets any such timer keep, to read the port's figure against.
+// lets any such timer keep, to read the port's figure against. The port's own count of the
+// ticks it skipped (cycle_missed in --stats) accounts for the rest.
 //
 //   cyclic_accuracy MS S MIN_PERCENT [MAX_PERCENT]
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
     ::setsockopt(receiver.Fd(), SOL_SOCKET, SO_RCVBUF, &bigBuffer, sizeof bigBuffer);
 
     CliProcess cli({"send", "--to", "127.0.0.1:" + std::to_string(receiver.LocalPort()), "--interval", interval,
-                    "--seconds", seconds, "--hex", "01"});
+                    "--seconds", seconds, "--hex", "01", "--stats"});
     std::atomic<bool> senderRunning{true};
     long baselineTicks = 0;
     std::thread baseline([&] {
@@ -84,6 +86,13 @@ int main(int argc, char** argv)
                 interval.c_str(), seconds.c_str(), received, expected, percent, shown, goal, met ? "met" : "MISSED");
     std::printf("  a bare timer loop meanwhile kept %ld of %ld ticks (%.1f%%)\n", baselineTicks, expected,
                 100.0 * static_cast<double>(baselineTicks) / static_cast<double>(expected));
+    const std::string& err = cli.Stderr();
+    const std::size_t missedAt = err.find("cycle_missed=");
+    if (missedAt != std::string::npos) {
+        const long missed = std::atol(err.c_str() + missedAt + std::strlen("cycle_missed="));
+        std::printf("  the port counted %ld ticks skipped after stalls (cycle_missed): received + skipped = %.1f%%\n",
+                    missed, 100.0 * static_cast<double>(received + missed) / static_cast<double>(expected));
+    }
     if (exitCode != 0)
         std::printf("  tembrel-cli ended with %d: %s\n", exitCode.value_or(-1), cli.Stderr().c_str());
     return 0;
