@@ -1,6 +1,6 @@
 // The traffic panes on their own: which count a port kind shows, what the display skipped
-// kept apart from what was lost (red only for a loss), and a figure that outgrows the pane's
-// opening width widening it instead of being cut off.
+// kept apart from what was lost (red only for a loss), a figure that outgrows the pane's
+// opening width widening it instead of being cut off, and what the tooltip tells.
 #include "ui/port/port_test_support.h"
 #include "ui/port/traffic_panes.h"
 
@@ -92,5 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WordsCase{"recording", 10, 0, 0, 4, "未显示 10", "丢失 4"},
                       WordsCase{"every_loss", 1, 2, 3, 4, "未显示 1", "丢失 9"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cycle that fell behind says so in the tooltip once it has skipped a send, and only then.
+TEST(TrafficPanes, TheTooltipTellsTheSendsACycleSkipped)
+{
+    QStatusBar bar;
+    auto counters = std::make_shared<PortCounters>();
+    const CTrafficPanes panes(&bar, PortKind::UdpSend, counters);
+    bar.show();
+    PortCounters::Add(counters->sent, 5);
+    ASSERT_TRUE(ProcessUntil([&] { return panes.TrafficPane()->text() == "发出 5"; }));
+    EXPECT_FALSE(panes.TrafficPane()->toolTip().contains("周期漏发")) << "nothing skipped, nothing said";
+    PortCounters::Add(counters->cycleMissed, 12);
+    ASSERT_TRUE(ProcessUntil([&] { return panes.TrafficPane()->toolTip().endsWith("\n周期漏发 12"); }))
+        << panes.TrafficPane()->toolTip().toStdString();
+    EXPECT_EQ(panes.LostPane()->toolTip(), panes.TrafficPane()->toolTip());
+}
 
 } // namespace
