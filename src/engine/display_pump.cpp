@@ -29,7 +29,10 @@ void DisplayPump(PortEngine& engine)
             engine.displayQueue.WaitForRecord(DisplayPumpIdleCheck);
         }
     } while (engine.stopped.load() == 0);
-    // The worker has ended: what it left waiting will never be shown.
+    // The worker has ended. What it took in while every message was asked for is still
+    // shown, all of it (the buffer is bounded); what waits for the paced display never will be.
+    while (engine.ShowAllBuffered())
+        engine.ShowWaiting();
     engine.DropWaiting();
     engine.Window().PostMessage(UM_PORT_STOPPED);
 }

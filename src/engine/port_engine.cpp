@@ -409,6 +409,11 @@ bool PortEngine::ShowingAll() const
     if (showAll_.load(std::memory_order_relaxed) != 0)
         return true;
     // Turned off with records still in the buffer: they are shown once more, all together.
+    return ShowAllBuffered();
+}
+
+bool PortEngine::ShowAllBuffered() const
+{
     const CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
     return backlog != nullptr && !backlog->Empty();
 }

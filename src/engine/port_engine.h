@@ -205,6 +205,7 @@ public:
     // the window as one text (and one for the separated display).
     void ShowWaiting();
     bool ShowingAll() const; // the option is on, or its buffer still holds records
+    bool ShowAllBuffered() const; // the option's buffer holds records
     // Display pump, once the worker has ended: what still waits is counted as dropped.
     void DropWaiting();
     PortWindow& Window() { return window_; }
