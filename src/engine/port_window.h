@@ -56,7 +56,8 @@ public:
 
     // User-interface thread: timer 1 of the view, which calls PortEngine::OnTimer every
     // `interval` (the call may come on a thread of the timer's own) and keeps its phase;
-    // after a stall longer than one interval it goes on without a burst of missed ticks.
+    // after a stall longer than one interval it goes on without a burst of missed ticks, and
+    // tells their number to PortEngine::OnTicksMissed.
     // Once KillTimer has returned, no call comes any more.
     virtual void SetTimer(std::chrono::milliseconds interval) = 0;
     virtual void KillTimer() = 0;
