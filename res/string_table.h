@@ -96,6 +96,20 @@ inline constexpr int IDS_FILE_BAD_NUMBER = 61376;
 inline constexpr int IDS_FILE_NOT_GBK = 61377;
 inline constexpr int IDS_FILE_REPEATED_KEY = 61378;
 inline constexpr int IDS_FILE_BAD_PLACE = 61379;
+// TCP ports: connection lines in the display (%1: a.b.c.d:port, %2: the reason), reasons,
+// failures.
+inline constexpr int IDS_TCP_CONNECTED = 61340;           // %1: the server
+inline constexpr int IDS_TCP_DISCONNECTED = 61341;        // %1: the server, %2: why
+inline constexpr int IDS_TCP_CONNECT_FAILED = 61342;      // %1: the server, %2: why
+inline constexpr int IDS_TCP_CLIENT_CONNECTED = 61343;    // %1: the client
+inline constexpr int IDS_TCP_CLIENT_DISCONNECTED = 61344; // %1: the client, %2: why
+inline constexpr int IDS_TCP_CLIENT_REFUSED = 61345;      // %1: the client
+inline constexpr int IDS_TCP_REASON_REFUSED = 61346;
+inline constexpr int IDS_TCP_REASON_RESET = 61347;
+inline constexpr int IDS_TCP_REASON_PEER_CLOSED = 61348;
+inline constexpr int IDS_TCP_REASON_STALLED = 61349;
+inline constexpr int IDS_TCP_REASON_CLOSED_HERE = 61350;
+inline constexpr int IDS_TCP_LISTEN_FAILED = 61351;
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

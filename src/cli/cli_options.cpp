@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cmath>
+#include <arpa/inet.h>
 #include <fstream>
 #include <getopt.h>
 #include <map>
@@ -22,6 +23,10 @@ namespace tembrel::cli {
 const char* const UsageText =
     "usage: tembrel-cli receive [-p PORT] [--join GROUP] [--interface ADDR] [display options]\n"
     "       tembrel-cli send    -t HOST[:PORT] [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
+    "       tembrel-cli tcp-client -t HOST:PORT [--local-port N] [--reconnect] [-x TEXT | -a TEXT]...\n"
+    "                           [-i MS | --single] [display options]\n"
+    "       tembrel-cli tcp-server -p PORT [--bind ADDR] [--max-clients N] [--to-client ADDR:PORT]\n"
+    "                           [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
     "       tembrel-cli serial  -d PATH [-b BAUD] [--parity none|even|odd] [--data-bits 5-8]\n"
     "                           [--stop-bits 1|1.5|2] [--flow none|rtscts|xonxoff] [--reconnect]\n"
     "                           [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
@@ -46,6 +51,20 @@ Ports
                           (default: found as the desktop program finds it)
   send      a UDP send port
     -t, --to HOST[:PORT]  destination (port default 1999)
+  tcp-client  a TCP client port: connects when it starts; the stream is shown as
+            messages (bytes within 20 ms of each other join one), "<" received,
+            ">" sent; connects and ends are lines of their own
+    -t, --to HOST:PORT    the server
+    --local-port N        connect from this local port (default: any)
+    --reconnect           after a refused try or a lost connection, connect again
+                          (waiting 0.5 s, 1 s, 2 s, up to 5 s) instead of ending
+                          with status 1
+  tcp-server  a TCP server port: serves many clients at once; each client's
+            messages carry its address (--sender shows a.b.c.d:port)
+    -p, --port N          local TCP port to listen on (default 1999)
+    --bind ADDR           listen on this address only (default: every interface)
+    --max-clients N       clients served at once (default 128); more are refused
+    --to-client ADDR:PORT send to this client only instead of to every client
   serial    a serial port
     -d, --device PATH     the line's device, e.g. /dev/ttyUSB0
     -b, --baud N          any integer rate (default 9600)
@@ -63,7 +82,7 @@ Ports
                           lacks the rights to open it; then end
   Addresses are dotted IPv4 addresses or host names (resolved once, to IPv4).
 
-Sending (send and serial)
+Sending (send, tcp-client, tcp-server and serial)
   -x, --hex TEXT        a stored message written as hexadecimal digits
   -a, --ascii TEXT      a stored message written as characters
                         Up to four, in order, all enabled; without any, the
@@ -123,13 +142,14 @@ Display
   -x, --hex | -a, --ascii
                         (receive) payload as hexadecimal digits (default) or characters
   --display hex|ascii   the same, for every port kind
-  --sender              add the sender's address: (from:a.b.c.d)
+  --sender              add the sender's address: (from:a.b.c.d), a TCP peer's
+                        with its port: (from:a.b.c.d:port)
   --time                add the local date and time: (time:mm/dd/yy,hh:mm:ss)
   --show-all            show every message, in one batch per 20 ms through a
                         16 MB buffer, instead of one message per 20 ms; with
                         --time, the arrival time to the millisecond
-  --hide-marks          no ">" / "<" direction marks (serial)
-  --hide-sent           do not show sent messages (serial)
+  --hide-marks          no ">" / "<" direction marks (serial, TCP)
+  --hide-sent           do not show sent messages (serial, TCP)
   --rule1 ACTION,CMP,N  length rule 1: ACTION show|hide, CMP lt|eq|gt, N 0-255
   --rule2 ACTION,CMP,N  length rule 2
   --rule3 ACTION,INDEX,VALUE
@@ -157,12 +177,13 @@ Counting and recording
                         dropped_display=N dropped_oversize=N dropped_kernel=N
                         captured=N dropped_capture=N bad_checksum=N seq_lost=N
                         seq_dup=N seq_reordered=N auto_replies=N
-                        auto_replies_dropped=N cycle_missed=N", and on ports
-                        that send, after it,
+                        auto_replies_dropped=N cycle_missed=N dropped_unsent=N",
+                        and on ports that send, after it,
                         " replies=N no_reply=N reply_ms_p50=X reply_ms_p99=X"
                         (the times from a sent message to the first data received
                         after it, in ms; "-" before the first); with S, also
-                        every S seconds.
+                        every S seconds. dropped_unsent: a TCP port's messages
+                        that had no connection or client to go to.
                         shown counts what reached the display, the messages that
                         the rules hide included; dropped_display what the display
                         skipped by design (not lost: the window's "未显示");
@@ -175,7 +196,9 @@ Counting and recording
                         from its end, never in a burst)
   --capture FILE        record every message received or sent to FILE in pcapng
                         (Wireshark, tshark), with µs arrival times; the file names
-                        the port ("udp:0.0.0.0:5000") and ends with its counts
+                        the port ("udp:0.0.0.0:5000") and ends with its counts; a TCP
+                        port's connections as IPv4/TCP packets whose streams
+                        tshark follows byte for byte
   --log FILE            record every message to FILE as text, one CRLF line each,
                         in the display's format with the time in milliseconds
                         (one of --capture and --log). A recording that loses a
@@ -191,7 +214,8 @@ Output
 Exit status
   0  the port ended as asked (count, seconds, signal, end of stdin, reader gone)
   1  the port could not open (e.g. port in use, no such device) or failed while
-     running, stdout could not be written, or the recording lost messages (its
+     running, a tcp-client without --reconnect could not connect or lost its
+     connection, stdout could not be written, or the recording lost messages (its
      message goes to stderr), or --expect saw no matching message in time
   2  bad usage: an unknown option, a bad value, a host name that does not resolve,
      a text that cannot be converted to GBK
@@ -204,9 +228,15 @@ enum Kinds : unsigned {
     Receive = 2,
     Send = 4,
     Serial = 8,
-    Senders = Send | Serial,
+    TcpClient = 16,
+    TcpServer = 32,
+    Tcp = TcpClient | TcpServer,
+    Streams = Serial | Tcp,
+    Senders = Send | Streams,
     Receivers = Receive | Serial,
-    Ports = Receive | Send | Serial,
+    Ports = Receive | Senders,
+    // The kinds whose workers stamp and check message fields.
+    Talkers = Receive | Send | Serial,
     Anywhere = NoKind | Ports,
 };
 
@@ -291,6 +321,23 @@ struct Parser {
         if (const auto* failure = std::get_if<ResolveError>(&resolved))
             return Fail(flag + ": '" + text + "': " + failure->reason);
         into = std::get<std::uint32_t>(resolved);
+        return true;
+    }
+
+    // ADDR:PORT, both required.
+    bool Endpoint(const std::string& text, sockaddr_in& into)
+    {
+        const std::size_t colon = text.rfind(':');
+        std::uint32_t address = 0;
+        int port = 0;
+        if (colon == std::string::npos)
+            return Fail(flag + ": '" + text + "' is not ADDR:PORT");
+        if (!Address(text.substr(0, colon), address) || !Number(text.substr(colon + 1), 1, 65535, port))
+            return false;
+        into = {};
+        into.sin_family = AF_INET;
+        into.sin_addr.s_addr = htonl(address);
+        into.sin_port = htons(static_cast<std::uint16_t>(port));
         return true;
     }
 
@@ -544,7 +591,7 @@ const OptionEntry Options[] = {
     {"help", 'h', Anywhere, Flag, [](Parser& p, Text) { return p.help = true; }},
     {"version", 'V', Anywhere, Flag, [](Parser& p, Text) { return p.version = true; }},
     // receive
-    {"port", 'p', Receive, Value, [](Parser& p, Text v) { return p.Number(v, 0, 65535, p.options.port.receivePort); }},
+    {"port", 'p', Receive | TcpServer, Value, [](Parser& p, Text v) { return p.Number(v, 0, 65535, p.options.port.receivePort); }},
     {"join", 'j', Receive, Value, [](Parser& p, Text v) {
          p.options.port.joinMulticast = 1;
          return p.Address(v, p.options.port.multicastGroup);
@@ -553,7 +600,13 @@ const OptionEntry Options[] = {
     {"hex", 'x', Receive, Flag, [](Parser& p, Text) { p.options.display.format = TextFormat::Hex; return true; }},
     {"ascii", 'a', Receive, Flag, [](Parser& p, Text) { p.options.display.format = TextFormat::Ascii; return true; }},
     // send
-    {"to", 't', Send, Value, [](Parser& p, Text v) { return p.Destination(v); }},
+    {"to", 't', Send | TcpClient, Value, [](Parser& p, Text v) { return p.Destination(v); }},
+    // tcp-client
+    {"local-port", 0, TcpClient, Value, [](Parser& p, Text v) { return p.Number(v, 0, 65535, p.options.port.localPort); }},
+    // tcp-server
+    {"bind", 0, TcpServer, Value, [](Parser& p, Text v) { return p.Address(v, p.options.port.bindAddress); }},
+    {"max-clients", 0, TcpServer, Value, [](Parser& p, Text v) { return p.Number(v, 1, MaxClientsLimit, p.options.port.maxClients); }},
+    {"to-client", 0, TcpServer, Value, [](Parser& p, Text v) { return p.Endpoint(v, p.options.toClient.emplace()); }},
     // serial
     {"device", 'd', Serial, Value, [](Parser& p, Text v) {
          p.options.line.devicePath = v;
@@ -577,22 +630,22 @@ const OptionEntry Options[] = {
                          "none, rtscts or xonxoff", p.options.line.flowControl);
      }},
     {"list", 0, Serial, Flag, [](Parser& p, Text) { return p.options.listDevices = true; }},
-    {"hide-sent", 0, Serial, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialSent); }},
-    {"reconnect", 0, Serial, Flag, [](Parser& p, Text) { return p.options.reconnect = true; }},
+    {"hide-sent", 0, Streams, Flag, [](Parser& p, Text) { return p.On(p.options.display.hideSerialSent); }},
+    {"reconnect", 0, Serial | TcpClient, Flag, [](Parser& p, Text) { return p.options.reconnect = true; }},
     // send and serial
     {"hex", 'x', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Hex, v); }},
     {"ascii", 'a', Senders, Value, [](Parser& p, Text v) { return p.Message(TextFormat::Ascii, v); }},
     {"interval", 'i', Senders, Value, [](Parser& p, Text v) { return p.Interval(v); }},
     {"single", 0, Senders, Flag, [](Parser& p, Text) { return p.options.single = true; }},
     // talking to a device: what is sent
-    {"eol", 0, Ports, Value, [](Parser& p, Text v) { return p.MessageField(ParseLineEnding(v), p.fields.lineEnding); }},
-    {"checksum", 0, Ports, Value, [](Parser& p, Text v) {
+    {"eol", 0, Talkers, Value, [](Parser& p, Text v) { return p.MessageField(ParseLineEnding(v), p.fields.lineEnding); }},
+    {"checksum", 0, Talkers, Value, [](Parser& p, Text v) {
          return p.MessageField(ParseChecksumField(v), p.fields.checksum.emplace());
      }},
-    {"counter", 0, Ports, Value, [](Parser& p, Text v) {
+    {"counter", 0, Talkers, Value, [](Parser& p, Text v) {
          return p.MessageField(ParseCounterField(v), p.fields.counter.emplace());
      }},
-    {"messages", 0, Ports, Value, [](Parser& p, Text v) {
+    {"messages", 0, Talkers, Value, [](Parser& p, Text v) {
          p.messagesPath = v;
          return !v.empty() || p.Fail("--messages needs a file name");
      }},
@@ -684,7 +737,15 @@ std::optional<PortKind> KindNamed(const std::string& name)
 
 unsigned KindMask(PortKind kind)
 {
-    return kind == PortKind::UdpReceive ? Receive : kind == PortKind::UdpSend ? Send : Serial;
+    switch (kind) {
+    case PortKind::UdpReceive: return Receive;
+    case PortKind::UdpSend: return Send;
+    case PortKind::TcpClient: return TcpClient;
+    case PortKind::TcpServer: return TcpServer;
+    case PortKind::Serial1:
+    case PortKind::Serial2: break;
+    }
+    return Serial;
 }
 
 } // namespace
@@ -713,7 +774,7 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments)
     for (int value; !parser.error && (value = ::getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
                                                             tables.longOptions.data(), nullptr)) != -1;) {
         if (value == '?' && !kind) {
-            parser.Fail("the port kind (receive, send or serial) comes first");
+            parser.Fail("the port kind (receive, send, tcp-client, tcp-server or serial) comes first");
         } else if (value == '?') {
             parser.Fail(UnknownOption(tables, args[static_cast<std::size_t>(optind - 1)]));
         } else if (value == ':') {
@@ -740,6 +801,8 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments)
     CliOptions& options = parser.options;
     if (options.kind == PortKind::UdpSend && !parser.toGiven)
         parser.Fail("send needs --to HOST[:PORT]");
+    if (options.kind == PortKind::TcpClient && !parser.toGiven)
+        parser.Fail("tcp-client needs --to HOST:PORT");
     if (options.kind == PortKind::Serial1 && !parser.deviceGiven && !options.listDevices)
         parser.Fail("serial needs --device PATH");
     if (options.single && parser.intervalGiven)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,7 @@ struct Recording {
 };
 
 inline constexpr double MinimumStatsInterval = 0.01; // seconds
+inline constexpr int MaxClientsLimit = 65535;
 
 struct CliOptions {
     PortKind kind = PortKind::UdpReceive;
@@ -30,8 +32,11 @@ struct CliOptions {
     std::optional<std::uint32_t> localAddress; // none: this machine's address
     bool raw = false;
     bool single = false;          // one send per stdin line instead of cycling
-    bool reconnect = false;       // serial: wait for a vanished device instead of ending
+    // serial: wait for a vanished device instead of ending; tcp-client: connect again after
+    // a refused try or a lost connection instead of ending
+    bool reconnect = false;
     bool listDevices = false;     // serial: print the serial devices instead of running a port
+    std::optional<sockaddr_in> toClient; // tcp-server: sends go to this client only
     std::optional<long> count;    // end after this many counted messages
     std::optional<double> seconds;
     bool stats = false;                  // the counts on stderr at the end

@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include "cli/stats_line.h"
+#include "engine/connection_text.h"
 #include "engine/cycle_timer.h"
 #include "engine/engine_limits.h"
 #include "engine/failure_reason.h"
@@ -31,7 +32,7 @@ void Drain(int fd)
 bool IsFatal(int stringId)
 {
     return stringId == ids::IDS_RECEIVE_SOCKET_FAILED || stringId == ids::IDS_SEND_SOCKET_FAILED ||
-           stringId == ids::IDS_SERIAL_OPEN_FAILED;
+           stringId == ids::IDS_SERIAL_OPEN_FAILED || stringId == ids::IDS_TCP_LISTEN_FAILED;
 }
 
 // "tembrel-cli: " and message `stringId`, with the reason for `osError` where it is not 0,
@@ -257,7 +258,7 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
     constexpr auto TakenInCheck = std::chrono::milliseconds(5);
     const int stepWakeFd = engine.stepWake.Fd();
     bool closing = false;
-    bool lineLost = false; // a vanished serial device ended the run
+    bool lineLost = false; // a vanished serial device or a lost TCP connection ended the run
     const auto close = [&] {
         if (!closing)
             engine.ClosePort();
@@ -361,6 +362,15 @@ RunEnd ConsoleWindow::Run(PortEngine& engine, const RunLimits& limits)
                     text.append(" ").append(Utf8ForTerminal(LoadResourceString(ids::IDS_SERIAL_WILL_RECONNECT), encoding_));
                 WriteError(text + '\n');
                 if (!limits.reconnect) {
+                    lineLost = true;
+                    close();
+                }
+            } else if (message == UM_CONNECTION_CHANGED) {
+                // A client that may not reconnect ends with its first failed try or lost
+                // connection; the display has said what happened.
+                const ConnectionStatus status = engine.Connections().Status();
+                if (status.losses != 0 && !limits.reconnect && !lineLost) {
+                    WriteError("tembrel-cli: " + Utf8ForTerminal(ConnectionReasonText(status.reason), encoding_) + '\n');
                     lineLost = true;
                     close();
                 }

@@ -28,7 +28,8 @@ struct RunLimits {
     bool linesFromStdin = false;                   // one send per stdin line
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
     std::optional<std::chrono::nanoseconds> statsEvery; // the port's counts on stderr
-    bool reconnect = false;                        // a vanished serial device is waited for
+    // A vanished serial device is waited for; a TCP client connects again after a failure.
+    bool reconnect = false;
     bool replyTimes = false;                       // the port sends: its stats have reply times
     // --expect: a message matching the port's watch pattern must come within `expectTimeout`
     // of the start, or with linesFromStdin of each line's send (the next line waits for it).

@@ -53,6 +53,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
         engine.ApplySettings(false, options.port, options.line);
         if (options.count)
             engine.WatchArrivals(static_cast<std::uint64_t>(*options.count));
+        engine.Connections().SetSendTarget(options.toClient);
         if (options.recording) {
             try {
                 engine.StartCapture(options.recording->path, options.recording->format);

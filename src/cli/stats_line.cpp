@@ -24,10 +24,10 @@ std::string StatsLine(const PortCounts& c, const std::optional<ReplyTimeFigures>
                   "tembrel-cli: stats received=%llu sent=%llu shown=%llu dropped_display=%llu "
                   "dropped_oversize=%llu dropped_kernel=%llu captured=%llu dropped_capture=%llu "
                   "bad_checksum=%llu seq_lost=%llu seq_dup=%llu seq_reordered=%llu auto_replies=%llu "
-                  "auto_replies_dropped=%llu cycle_missed=%llu",
+                  "auto_replies_dropped=%llu cycle_missed=%llu dropped_unsent=%llu",
                   n(c.received), n(c.sent), n(c.shown), n(c.droppedDisplay), n(c.droppedOversize), n(c.droppedKernel),
                   n(c.captured), n(c.droppedCapture), n(c.badChecksum), n(c.seqLost), n(c.seqDup), n(c.seqReordered),
-                  n(c.autoReplies), n(c.autoRepliesDropped), n(c.cycleMissed));
+                  n(c.autoReplies), n(c.autoRepliesDropped), n(c.cycleMissed), n(c.droppedUnsent));
     std::string text = line;
     if (replyTimes) {
         std::snprintf(line, sizeof line, " replies=%llu no_reply=%llu reply_ms_p50=%s reply_ms_p99=%s", n(c.replies),

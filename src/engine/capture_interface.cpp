@@ -30,6 +30,16 @@ PcapngInterface UdpDestinationInterface(const WorkerSettings& settings)
     return {LinkTypeIpv4, EndpointInterfaceName("udp", settings.destinationAddress, settings.destinationPort)};
 }
 
+PcapngInterface TcpServerInterface(const WorkerSettings& settings)
+{
+    return {LinkTypeIpv4, EndpointInterfaceName("tcp", settings.destinationAddress, settings.destinationPort)};
+}
+
+PcapngInterface TcpListenerInterface(const WorkerSettings& settings)
+{
+    return {LinkTypeIpv4, EndpointInterfaceName("tcp", settings.bindAddress, settings.receivePort)};
+}
+
 PcapngInterface SerialDeviceInterface(const WorkerSettings& settings)
 {
     return {LinkTypeUser0, DeviceInterfaceName("serial", settings.devicePath)};

@@ -23,6 +23,10 @@ std::string DeviceInterfaceName(std::string_view transport, std::string_view dev
 PcapngInterface UdpListenerInterface(const WorkerSettings& settings);
 // A UDP send port: by its destination.
 PcapngInterface UdpDestinationInterface(const WorkerSettings& settings);
+// A TCP client port: by the server it connects to.
+PcapngInterface TcpServerInterface(const WorkerSettings& settings);
+// A TCP server port: by the address and port it listens on.
+PcapngInterface TcpListenerInterface(const WorkerSettings& settings);
 // A serial port: by its device, its messages as raw bytes.
 PcapngInterface SerialDeviceInterface(const WorkerSettings& settings);
 

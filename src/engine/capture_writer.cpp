@@ -1,6 +1,7 @@
 #include "engine/capture_writer.h"
 
 #include "engine/display_formatter.h"
+#include "engine/port_kind_table.h"
 #include "engine/real_time.h"
 
 #include <algorithm>
@@ -96,7 +97,10 @@ std::size_t CaptureWriter::WriteWaiting()
     MessageRecord record;
     const std::size_t entries = ring_.Drain([&](const CaptureEntry& entry) {
         if (options_.format == CaptureFormat::Pcapng) {
-            AppendPcapngPacket(buffer_, entry, options_.interface.linkType, ipIdentification_);
+            if (KindHasConnections(options_.portKind))
+                tcpPackets_.Append(buffer_, entry, ipIdentification_);
+            else
+                AppendPcapngPacket(buffer_, entry, options_.interface.linkType, ipIdentification_);
         } else {
             entry.CopyTo(record);
             buffer_ += FormatLogLine(record, options_.display, options_.portKind);

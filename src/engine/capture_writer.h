@@ -19,6 +19,7 @@
 #include "engine/capture_ring.h"
 #include "engine/display_settings.h"
 #include "engine/pcapng_format.h"
+#include "engine/pcapng_tcp.h"
 #include "engine/port_counters.h"
 
 #include <atomic>
@@ -94,6 +95,7 @@ private:
     std::uint16_t ipIdentification_ = 0;
     std::atomic<std::uint64_t> lost_{0};
     std::atomic<bool> lossTold_{false};
+    TcpPacketBuilder tcpPackets_; // the connections of a TCP port
     std::atomic<int> writeError_{0};
     std::atomic<bool> closing_{false};
     // Changed with every entry put and at the close: what the idle writer waits on.

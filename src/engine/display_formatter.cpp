@@ -1,5 +1,6 @@
 #include "engine/display_formatter.h"
 
+#include "engine/connection_text.h"
 #include "engine/display_code_page.h"
 #include "engine/port_kind_table.h"
 #include "res/string_table.h"
@@ -37,12 +38,17 @@ bool PassesFilters(const MessageRecord& record, const DisplaySettings& s,
     return true;
 }
 
-void AppendSender(std::string& text, const sockaddr_in& sender)
+// The sender's address; a peer of a TCP port with its port, since one address may have many.
+void AppendSender(std::string& text, const sockaddr_in& sender, PortKind kind)
 {
     char dotted[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &sender.sin_addr, dotted, sizeof dotted);
     text += "(from:";
     text += dotted;
+    if (KindHasConnections(kind)) {
+        text += ':';
+        text += std::to_string(ntohs(sender.sin_port));
+    }
     text += ')';
 }
 
@@ -145,6 +151,19 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
 {
     if (flags.paused)
         return std::nullopt;
+    if (IsConnectionEvent(record.type)) {
+        // A line of its own, whatever the rules say: they judge messages.
+        FormattedRecord out;
+        out.text = "\r\n";
+        if (settings.showTime) {
+            if (flags.arrivalTimeInMilliseconds)
+                AppendTimeWithMilliseconds(out.text, record.arrivalMicros);
+            else
+                AppendTime(out.text, now);
+        }
+        out.text += ConnectionEventText(record, flags.portKind);
+        return out;
+    }
     const bool sent = record.Is(RecordType::Sent);
     if (settings.hideSerialSent && KindIsStream(flags.portKind) && sent)
         return std::nullopt;
@@ -165,7 +184,7 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
             out.text += '<';
     }
     if (settings.showSender && newLine)
-        AppendSender(out.text, record.sender);
+        AppendSender(out.text, record.sender, flags.portKind);
     if (settings.showTime && newLine) {
         if (flags.arrivalTimeInMilliseconds)
             AppendTimeWithMilliseconds(out.text, record.arrivalMicros);
@@ -180,10 +199,14 @@ std::optional<FormattedRecord> FormatDisplayText(const MessageRecord& record,
 std::string FormatLogLine(const MessageRecord& record, const DisplaySettings& settings, PortKind kind)
 {
     std::string line;
+    if (IsConnectionEvent(record.type)) {
+        AppendTimeWithMilliseconds(line, record.arrivalMicros);
+        return line + ConnectionEventText(record, kind) + "\r\n";
+    }
     if (KindIsStream(kind) && !settings.hideSerialMarks)
         line += record.Is(RecordType::Sent) ? '>' : '<';
     if (settings.showSender)
-        AppendSender(line, record.sender);
+        AppendSender(line, record.sender, kind);
     AppendTimeWithMilliseconds(line, record.arrivalMicros);
     AppendMessage(line, record, settings.format);
     line += "\r\n";

@@ -19,7 +19,8 @@ void DisplayPump(PortEngine& engine)
             next = NextTickDue(next, CycleClock::now(), DisplayPumpPace);
             std::this_thread::sleep_until(next);
         } else if (engine.displayQueue.Pop(record)) {
-            PortCounters::Add(engine.Counters().shown);
+            if (!IsConnectionEvent(record.type))
+                PortCounters::Add(engine.Counters().shown);
             engine.FormatRecord(record);
             // A fixed pace, never a burst: after a late pass the next one waits a full pace.
             next = NextTickDue(next, CycleClock::now(), DisplayPumpPace);

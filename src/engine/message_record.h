@@ -14,10 +14,24 @@ enum class RecordType : std::uint8_t {
     Continuation = 10, // further piece of the line shown last (serial)
     Sent = 11,         // written by a serial port
     Received = 12,     // read by a serial port
+    // Events of a TCP connection, not messages: the sender is the peer; the payload holds the
+    // reason (ConnectionReason) of a failure or an end. Shown as lines of their own, recorded
+    // as the packets that open and end a connection, never counted as messages.
+    ConnectionOpened = 20,  // direction Outbound: this side connected; Inbound: the peer did
+    ConnectionClosed = 21,  // ended the orderly way; Inbound: by the peer
+    ConnectionReset = 22,   // ended with a reset; Inbound: by the peer
+    ConnectionFailed = 23,  // a connect that did not complete (nothing to record)
+    ClientRefused = 24,     // a server turned a client away (nothing to record)
 };
 
 // Marks a received record carries to the display.
 inline constexpr std::uint8_t MarkBadChecksum = 1;
+
+inline constexpr bool IsConnectionEvent(std::uint8_t type)
+{
+    return type >= static_cast<std::uint8_t>(RecordType::ConnectionOpened) &&
+           type <= static_cast<std::uint8_t>(RecordType::ClientRefused);
+}
 
 // In send records the type byte holds the enabled flag instead of a RecordType.
 inline constexpr std::uint8_t SendRecordEnabled = 1;

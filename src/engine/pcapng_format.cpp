@@ -24,9 +24,7 @@ constexpr std::uint16_t OptionIsbIfDropped = 5;
 constexpr std::uint16_t OptionIsbOsDropped = 7;
 constexpr std::string_view Application = "tembrel " TEMBREL_VERSION;
 constexpr std::uint32_t SnapLength = 65535;
-constexpr std::size_t Ipv4HeaderLength = 20;
 constexpr std::size_t UdpHeaderLength = 8;
-constexpr std::uint8_t ProtocolUdp = 17;
 constexpr std::uint8_t DefaultTtl = 64;
 
 template <class T>
@@ -91,27 +89,13 @@ std::size_t OpenBlock(std::string& out, std::uint32_t type)
     return start;
 }
 
-std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> Headers(const CaptureEntry& entry,
-                                                                    std::uint16_t identification)
+std::array<std::uint8_t, UdpHeaderLength> UdpHeader(const CaptureEntry& entry)
 {
-    std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> h{};
-    const std::uint16_t udpLength = static_cast<std::uint16_t>(UdpHeaderLength + entry.originalLength);
-    const std::uint16_t totalLength = static_cast<std::uint16_t>(Ipv4HeaderLength + udpLength);
-    const auto put16 = [&](std::size_t at, std::uint16_t hostOrder) {
-        const std::uint16_t v = htons(hostOrder);
-        std::memcpy(&h[at], &v, sizeof v);
-    };
-    h[0] = 0x45; // version 4, 5 words
-    put16(2, totalLength);
-    put16(4, identification);
-    h[8] = DefaultTtl;
-    h[9] = ProtocolUdp;
-    std::memcpy(&h[12], &entry.message.sender.sin_addr, 4);
-    std::memcpy(&h[16], &entry.destination.sin_addr, 4);
-    put16(10, Ipv4HeaderChecksum(h.data(), Ipv4HeaderLength));
-    std::memcpy(&h[20], &entry.message.sender.sin_port, 2);
-    std::memcpy(&h[22], &entry.destination.sin_port, 2);
-    put16(24, udpLength); // checksum 0: none, as IPv4 allows
+    std::array<std::uint8_t, UdpHeaderLength> h{};
+    const std::uint16_t udpLength = htons(static_cast<std::uint16_t>(UdpHeaderLength + entry.originalLength));
+    std::memcpy(&h[0], &entry.message.sender.sin_port, 2);
+    std::memcpy(&h[2], &entry.destination.sin_port, 2);
+    std::memcpy(&h[4], &udpLength, 2); // checksum 0: none, as IPv4 allows
     return h;
 }
 
@@ -165,26 +149,59 @@ std::string PcapngStatisticsBlock(const PcapngStatistics& statistics)
     return out;
 }
 
+Ipv4HeaderBytes Ipv4Header(const sockaddr_in& source, const sockaddr_in& destination, std::uint8_t protocol,
+                           std::size_t payloadLength, std::uint16_t identification)
+{
+    Ipv4HeaderBytes h{};
+    const auto put16 = [&](std::size_t at, std::uint16_t hostOrder) {
+        const std::uint16_t v = htons(hostOrder);
+        std::memcpy(&h[at], &v, sizeof v);
+    };
+    h[0] = 0x45; // version 4, 5 words
+    put16(2, static_cast<std::uint16_t>(Ipv4HeaderLength + payloadLength));
+    put16(4, identification);
+    h[8] = DefaultTtl;
+    h[9] = protocol;
+    std::memcpy(&h[12], &source.sin_addr, 4);
+    std::memcpy(&h[16], &destination.sin_addr, 4);
+    put16(10, Ipv4HeaderChecksum(h.data(), Ipv4HeaderLength));
+    return h;
+}
+
+void AppendEnhancedPacket(std::string& out, std::int64_t micros, CaptureDirection direction,
+                          std::span<const std::uint8_t> headers, std::span<const std::uint8_t> payload,
+                          std::uint32_t originalLength)
+{
+    const std::size_t start = OpenBlock(out, EnhancedPacketBlock);
+    Put(out, std::uint32_t{0}); // the one interface
+    PutTimeStamp(out, micros);
+    Put(out, static_cast<std::uint32_t>(headers.size() + payload.size()));
+    Put(out, static_cast<std::uint32_t>(headers.size() + originalLength));
+    out.append(reinterpret_cast<const char*>(headers.data()), headers.size());
+    out.append(reinterpret_cast<const char*>(payload.data()), payload.size());
+    PadTo32Bits(out);
+    // bits 0-1: 1 inbound, 2 outbound
+    PutNumberOption(out, OptionEpbFlags, static_cast<std::uint32_t>(direction));
+    PutEndOfOptions(out);
+    CloseBlock(out, start);
+}
+
 void AppendPcapngPacket(std::string& out, const CaptureEntry& entry, std::uint16_t linkType,
                         std::uint16_t& ipIdentification)
 {
-    const bool ipv4 = linkType == LinkTypeIpv4;
-    const std::size_t headerLength = ipv4 ? Ipv4HeaderLength + UdpHeaderLength : 0;
-    const std::size_t start = OpenBlock(out, EnhancedPacketBlock);
-    Put(out, std::uint32_t{0}); // the one interface
-    PutTimeStamp(out, entry.message.arrivalMicros);
-    Put(out, static_cast<std::uint32_t>(headerLength + entry.message.length));
-    Put(out, static_cast<std::uint32_t>(headerLength + entry.originalLength));
-    if (ipv4) {
-        const auto headers = Headers(entry, ipIdentification++);
-        out.append(reinterpret_cast<const char*>(headers.data()), headers.size());
+    if (linkType != LinkTypeIpv4) {
+        AppendEnhancedPacket(out, entry.message.arrivalMicros, entry.direction, {}, entry.Payload(),
+                             entry.originalLength);
+        return;
     }
-    out.append(reinterpret_cast<const char*>(entry.bytes), entry.message.length);
-    PadTo32Bits(out);
-    // bits 0-1: 1 inbound, 2 outbound
-    PutNumberOption(out, OptionEpbFlags, static_cast<std::uint32_t>(entry.direction));
-    PutEndOfOptions(out);
-    CloseBlock(out, start);
+    std::array<std::uint8_t, Ipv4HeaderLength + UdpHeaderLength> headers;
+    const auto ip = Ipv4Header(entry.message.sender, entry.destination, ProtocolUdp, UdpHeaderLength + entry.originalLength,
+                               ipIdentification++);
+    const auto udp = UdpHeader(entry);
+    std::memcpy(headers.data(), ip.data(), ip.size());
+    std::memcpy(headers.data() + ip.size(), udp.data(), udp.size());
+    AppendEnhancedPacket(out, entry.message.arrivalMicros, entry.direction, headers, entry.Payload(),
+                         entry.originalLength);
 }
 
 } // namespace tembrel

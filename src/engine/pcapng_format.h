@@ -7,7 +7,9 @@
 
 #include "engine/capture_entry.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace tembrel {
@@ -40,6 +42,22 @@ void AppendPcapngPacket(std::string& out, const CaptureEntry& entry, std::uint16
 
 // The interface statistics block of the file's interface.
 std::string PcapngStatisticsBlock(const PcapngStatistics& statistics);
+
+inline constexpr std::size_t Ipv4HeaderLength = 20;
+inline constexpr std::uint8_t ProtocolTcp = 6;
+inline constexpr std::uint8_t ProtocolUdp = 17;
+using Ipv4HeaderBytes = std::array<std::uint8_t, Ipv4HeaderLength>;
+
+// The IPv4 header of a packet from `source` to `destination` (their addresses; ports are the
+// next layer's) whose `protocol` part is `payloadLength` bytes long, checksum filled in.
+Ipv4HeaderBytes Ipv4Header(const sockaddr_in& source, const sockaddr_in& destination, std::uint8_t protocol,
+                           std::size_t payloadLength, std::uint16_t identification);
+
+// Appends one enhanced packet block to `out`: `headers` then `payload`, whose message was
+// `originalLength` bytes long (payload may hold less), with the direction in its flags.
+void AppendEnhancedPacket(std::string& out, std::int64_t micros, CaptureDirection direction,
+                          std::span<const std::uint8_t> headers, std::span<const std::uint8_t> payload,
+                          std::uint32_t originalLength);
 
 // The IPv4 header checksum of `header` (its checksum field taken as 0).
 std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length);

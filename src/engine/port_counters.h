@@ -13,7 +13,9 @@
 // reached the display and were treated as the user asked. For a UDP receive port (sent = 0)
 // a sender of N datagrams sees N = droppedKernel + received.
 // While a capture runs, every received and sent message is either captured or counted in
-// droppedCapture.
+// droppedCapture. A TCP port counts in droppedUnsent the messages it had to send but could
+// not: no connection, no such client, or too many already waiting for one; they are never
+// sent, shown or recorded.
 // cycleMissed counts the ticks of the send cycle that fell in a stall and were skipped
 // rather than sent late in a burst (timer 1's thread, or whoever plays it): those messages
 // were never sent, so they stand outside the sums above.
@@ -46,11 +48,14 @@ struct PortCounts {
     std::uint64_t autoRepliesDropped = 0;
     // Cycle sends skipped because the timer fell behind (a stall), rather than sent in a burst.
     std::uint64_t cycleMissed = 0;
+    // TCP: messages that found no connection to take them, or whose connection ended first.
+    std::uint64_t droppedUnsent = 0;
 
-    // Messages that are gone for good: cut as oversize, lost in the kernel's receive buffer or
-    // not written to the recording. What the display skips by design (droppedDisplay) is not
-    // lost: it was received, counted and recorded.
-    std::uint64_t Lost() const { return droppedOversize + droppedKernel + droppedCapture; }
+    // Messages that are gone for good: cut as oversize, lost in the kernel's receive buffer,
+    // not written to the recording, or a TCP port's to send that had nowhere to go. What the
+    // display skips by design (droppedDisplay) is not lost: it was received, counted and
+    // recorded.
+    std::uint64_t Lost() const { return droppedOversize + droppedKernel + droppedCapture + droppedUnsent; }
     bool operator==(const PortCounts&) const = default;
 };
 
@@ -67,7 +72,7 @@ public:
                 get(droppedOversize), get(droppedKernel), get(captured),   get(droppedCapture),
                 get(badChecksum),     get(seqLost),       get(seqDup),     get(seqReordered),
                 get(replies),         get(noReply),       get(autoReplies), get(autoRepliesDropped),
-                get(cycleMissed)};
+                get(cycleMissed), get(droppedUnsent)};
     }
 
     Counter received{0};
@@ -87,6 +92,7 @@ public:
     Counter autoReplies{0};
     Counter autoRepliesDropped{0};
     Counter cycleMissed{0};
+    Counter droppedUnsent{0};
 };
 
 } // namespace tembrel

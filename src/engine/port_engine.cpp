@@ -59,6 +59,9 @@ void PortEngine::CopySettings(const PortSettings& settings, const SerialLineSett
     settings_.destinationAddress = settings.destinationAddress;
     settings_.sendMode = settings.sendMode;
     settings_.sendInterval = settings.sendInterval;
+    settings_.localPort = settings.localPort;
+    settings_.bindAddress = settings.bindAddress;
+    settings_.maxClients = settings.maxClients;
     if (!KindRow(portKind).serialLine)
         return;
     settings_.comNumber = SerialLineIndex(portKind) + 1;
@@ -317,12 +320,15 @@ void PortEngine::WorkerStopped()
 
 void PortEngine::ToDisplay(const MessageRecord& record)
 {
-    CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
-    const bool queued = backlog != nullptr && showAll_.load(std::memory_order_relaxed)
-                            ? backlog->Put(CaptureEntry::Of(record))
-                            : displayQueue.Push(record);
-    if (!queued)
+    if (!TryDisplay(record))
         PortCounters::Add(counters_->droppedDisplay);
+}
+
+bool PortEngine::TryDisplay(const MessageRecord& record)
+{
+    CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire);
+    return backlog != nullptr && showAll_.load(std::memory_order_relaxed) ? backlog->Put(CaptureEntry::Of(record))
+                                                                          : displayQueue.Push(record);
 }
 
 FormatFlags PortEngine::CurrentFormatFlags() const
@@ -338,7 +344,9 @@ FormatFlags PortEngine::CurrentFormatFlags() const
 std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, const DisplaySettings& settings,
                                                   FormatFlags flags)
 {
-    flags.continuationOnNewLine = messageLine_ == MessageLine::Interrupted;
+    // A piece from another sender than the line's (another client of a server) starts a line.
+    flags.continuationOnNewLine = messageLine_ == MessageLine::Interrupted ||
+                                  (record.Is(RecordType::Continuation) && !SameEndpoint(record.sender, lineSender_));
     std::tm now{};
     if (settings.showTime) {
         const std::time_t t = std::time(nullptr);
@@ -348,18 +356,19 @@ std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, c
     if (record.Is(RecordType::Continuation) && messageLine_ == MessageLine::Hidden)
         return std::nullopt;
     auto out = FormatDisplayText(record, settings, flags, words_, now);
-    // Sent records are whole; the pieces that follow them continue the received message,
-    // whose line a sent line in the view leaves behind.
-    if (!record.Is(RecordType::Sent))
+    // Sent records and connection events are whole; the pieces that follow them continue
+    // the received message, whose line a line of theirs in the view leaves behind.
+    if (!record.Is(RecordType::Sent) && !IsConnectionEvent(record.type)) {
         messageLine_ = out ? MessageLine::Last : MessageLine::Hidden;
-    else if (out && out->target == DisplayTarget::View && messageLine_ == MessageLine::Last)
+        lineSender_ = record.sender;
+    } else if (out && out->target == DisplayTarget::View && messageLine_ == MessageLine::Last)
         messageLine_ = MessageLine::Interrupted;
     return out;
 }
 
 void PortEngine::FormatRecord(const MessageRecord& record)
 {
-    if (record.length != 0)
+    if (record.length != 0 && !IsConnectionEvent(record.type))
         window_.PostMessage(UM_RECORD_ARRIVED);
     const auto out = Format(record, GetDisplaySettings(), CurrentFormatFlags());
     if (!out)
@@ -378,8 +387,9 @@ void PortEngine::ShowWaiting()
     std::string separated;
     std::size_t arrived = 0;
     const auto show = [&](const MessageRecord& record) {
-        PortCounters::Add(counters_->shown);
-        arrived += record.length != 0 ? 1 : 0;
+        const bool message = !IsConnectionEvent(record.type);
+        PortCounters::Add(counters_->shown, message ? 1 : 0);
+        arrived += record.length != 0 && message ? 1 : 0;
         if (const auto out = Format(record, settings, flags))
             (out->target == DisplayTarget::Separated ? separated : view) += out->text;
     };
@@ -420,11 +430,14 @@ bool PortEngine::ShowAllBuffered() const
 
 void PortEngine::DropWaiting()
 {
+    // Connection events are not messages: they leave uncounted.
     MessageRecord record;
     while (displayQueue.Pop(record))
-        PortCounters::Add(counters_->droppedDisplay);
+        PortCounters::Add(counters_->droppedDisplay, IsConnectionEvent(record.type) ? 0 : 1);
     if (CaptureRing* backlog = showAllBacklog_.load(std::memory_order_acquire))
-        PortCounters::Add(counters_->droppedDisplay, backlog->Drain([](const CaptureEntry&) {}));
+        backlog->Drain([this](const CaptureEntry& entry) {
+            PortCounters::Add(counters_->droppedDisplay, IsConnectionEvent(entry.message.type) ? 0 : 1);
+        });
 }
 
 } // namespace tembrel

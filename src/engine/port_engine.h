@@ -15,6 +15,7 @@
 #include "engine/auto_reset_event.h"
 #include "engine/capture_closer.h"
 #include "engine/capture_writer.h"
+#include "engine/connection_board.h"
 #include "engine/display_formatter.h"
 #include "engine/display_settings.h"
 #include "engine/message_record.h"
@@ -55,6 +56,9 @@ struct WorkerSettings {
     FlowControl flowControl = FlowControl::None;
     int comNumber = 0; // 1 or 2 on serial ports
     std::string devicePath;
+    int localPort = 0;
+    std::uint32_t bindAddress = 0; // host order
+    int maxClients = DefaultMaxClients;
 };
 
 class PortEngine {
@@ -152,6 +156,13 @@ public:
     // UM_PORT_STOPPED at once.
     void WorkerStopped();
 
+    // Worker thread: the same, but a record that finds no room is not counted: false.
+    bool TryDisplay(const MessageRecord& record);
+
+    // TCP ports: the state of their connections, and where a server's sends go.
+    ConnectionBoard& Connections() { return connections_; }
+    const ConnectionBoard& Connections() const { return connections_; }
+
     // User-interface thread: records every message the port receives or sends from now on
     // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
     // the display settings of this moment, the pcapng file names the port by its settings
@@ -228,6 +239,8 @@ private:
     const std::shared_ptr<PortCounters> counters_ = std::make_shared<PortCounters>();
     const std::shared_ptr<ReplyTimes> replyTimes_ = std::make_shared<ReplyTimes>();
 
+    ConnectionBoard connections_;
+
     mutable std::mutex settingsLock_;
     WorkerSettings settings_;
     TalkSettings talk_;
@@ -262,6 +275,7 @@ private:
     // still shown.
     enum class MessageLine { Hidden, Last, Interrupted };
     MessageLine messageLine_ = MessageLine::Last;
+    sockaddr_in lineSender_ = EmptySender(); // the sender of the message on that line
 };
 
 } // namespace tembrel

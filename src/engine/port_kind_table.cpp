@@ -9,13 +9,19 @@
 namespace tembrel {
 namespace {
 
-constexpr std::array<PortKindRow, 4> Rows{{
-    // kind, CLI name, worker, send path, receives, stream, serial line, names senders, recorded as
-    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false, true, UdpListenerInterface},
-    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false, false,
+constexpr std::array<PortKindRow, 6> Rows{{
+    // kind, CLI name, worker, send path, receives, stream, serial line, names senders, connections,
+    // recorded as
+    {PortKind::UdpReceive, "receive", UdpReceiveWorker, SendPath::None, true, false, false, true, false,
+     UdpListenerInterface},
+    {PortKind::UdpSend, "send", UdpSendWorker, SendPath::WorkerWake, false, false, false, false, false,
      UdpDestinationInterface},
-    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true, false, SerialDeviceInterface},
-    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true, false, SerialDeviceInterface},
+    {PortKind::TcpClient, "tcp-client", TcpClientWorker, SendPath::Queue, true, true, false, false, true,
+     TcpServerInterface},
+    {PortKind::TcpServer, "tcp-server", TcpServerWorker, SendPath::Queue, true, true, false, true, true,
+     TcpListenerInterface},
+    {PortKind::Serial1, "serial", SerialWorker, SendPath::Queue, true, true, true, false, false, SerialDeviceInterface},
+    {PortKind::Serial2, "serial", SerialWorker, SendPath::Queue, true, true, true, false, false, SerialDeviceInterface},
 }};
 
 } // namespace

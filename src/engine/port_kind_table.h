@@ -35,6 +35,10 @@ struct PortKindRow {
     bool serialLine;
     // Its messages come from more than one peer, so the sender's address is worth showing.
     bool namesSenders;
+    // TCP: it has connections with peers. Each peer is shown with its port, connects and ends
+    // are lines of their own (and the packets of a connection in a recording), and the worker
+    // tells the window of every change (UM_CONNECTION_CHANGED, PortEngine::Connections()).
+    bool connections;
     // How a recording of a port with these settings names it and writes its messages (see
     // capture_interface.h).
     PcapngInterface (*recordedAs)(const WorkerSettings&);
@@ -59,5 +63,6 @@ auto FindKindIn(const Rows& rows, PortKind kind) -> decltype(&*std::begin(rows))
 
 inline bool KindSends(PortKind kind) { return KindRow(kind).sendPath != SendPath::None; }
 inline bool KindIsStream(PortKind kind) { return KindRow(kind).stream; }
+inline bool KindHasConnections(PortKind kind) { return KindRow(kind).connections; }
 
 } // namespace tembrel

@@ -13,7 +13,7 @@
 
 namespace tembrel {
 
-enum class PortKind : int { UdpReceive = 0, UdpSend = 1, Serial1 = 2, Serial2 = 3 };
+enum class PortKind : int { UdpReceive = 0, UdpSend = 1, Serial1 = 2, Serial2 = 3, TcpClient = 4, TcpServer = 5 };
 enum class TextFormat : int { Hex = 0, Ascii = 1 };
 enum class SendMode : int { Cyclic = 0, SingleStep = 1 };
 // A serial line's flow control, in the order of the settings page's list.
@@ -28,6 +28,8 @@ inline constexpr int SerialLineIndex(PortKind kind) { return static_cast<int>(ki
 
 inline constexpr std::uint32_t DefaultGroupAddress = 0xEC080808; // 236.8.8.8, host order
 inline constexpr int DefaultUdpPort = 1999;
+// How many clients a TCP server port serves at once unless the user sets another limit.
+inline constexpr int DefaultMaxClients = 128;
 
 struct StoredMessage {
     // A constructor rather than an aggregate: a message written as {enabled, format, text}
@@ -88,6 +90,12 @@ struct PortSettings {
     std::uint32_t destinationAddress = DefaultGroupAddress; // host order
     SendMode sendMode = SendMode::Cyclic;
     int sendInterval = 1000; // ms
+    // TCP client: the local port it connects from (0: one the system chooses). TCP server:
+    // it listens on receivePort at bindAddress (0: every interface), serving at most
+    // maxClients at once.
+    int localPort = 0;
+    std::uint32_t bindAddress = 0; // host order
+    int maxClients = DefaultMaxClients;
     std::array<StoredMessage, 4> messages{{{1, TextFormat::Hex, "00 11 22 33 44"}, {}, {}, {}}};
     TalkSettings talk;
 };

@@ -24,6 +24,10 @@ public:
     // again with the port's settings. So the window must tell the user without waiting for
     // an answer (a box that does not block the worker, a line on stderr) and show the port
     // as disconnected until UM_LINE_RESTORED; or it may close the port instead.
+    //
+    // UM_CONNECTION_CHANGED comes after every change of a TCP port's connections (the
+    // client's state, the server's clients); PortEngine::Connections() tells the state now.
+    // Changes may merge: read the whole state each time.
     virtual void PostMessage(int message) = 0;
 
     // Display pump thread, while every message is shown: `count` records with a payload

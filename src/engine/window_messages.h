@@ -13,6 +13,8 @@ inline constexpr int UM_LINE_LOST = WM_USER_BASE + 110;     // 1134
 inline constexpr int UM_LINE_RESTORED = WM_USER_BASE + 111; // 1135
 // The count of PortEngine::WatchArrivals is reached.
 inline constexpr int UM_ARRIVALS_COUNTED = WM_USER_BASE + 112; // 1136
+// A TCP port's connections changed (PortEngine::Connections() tells how).
+inline constexpr int UM_CONNECTION_CHANGED = WM_USER_BASE + 113; // 1137
 inline constexpr int UM_QUICK_SEND = 1327;
 
 } // namespace tembrel

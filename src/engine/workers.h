@@ -10,5 +10,7 @@ void DisplayPump(PortEngine& engine);
 void UdpReceiveWorker(PortEngine& engine);
 void UdpSendWorker(PortEngine& engine);
 void SerialWorker(PortEngine& engine);
+void TcpClientWorker(PortEngine& engine);
+void TcpServerWorker(PortEngine& engine);
 
 } // namespace tembrel

@@ -99,7 +99,7 @@ TEST(StatsLine, OnlyAtTheEndWithoutAnInterval)
                                      {"dropped_oversize", 0}, {"dropped_kernel", 0}, {"captured", 0},
                                      {"dropped_capture", 0}, {"bad_checksum", 0}, {"seq_lost", 0},
                                      {"seq_dup", 0}, {"seq_reordered", 0}, {"auto_replies", 0},
-                                     {"auto_replies_dropped", 0}, {"cycle_missed", 0}}));
+                                     {"auto_replies_dropped", 0}, {"cycle_missed", 0}, {"dropped_unsent", 0}}));
 }
 
 // A cycle held up for many intervals (here the whole process, stopped and continued as a

@@ -1,0 +1,207 @@
+// The worker of a TCP server port: listens, serves up to the port's limit of clients at once
+// and turns away the rest, frames what each client sends into messages of its own, and sends
+// the port's messages to every client or to the one chosen. Each client's sends wait in a
+// queue of its own: a client that stops reading holds up nobody else, and once it has taken
+// nothing for the stall limit it is cut off.
+
+#include "engine/port_engine.h"
+#include "engine/tcp_connection.h"
+#include "engine/tcp_port_output.h"
+#include "engine/window_messages.h"
+#include "engine/workers.h"
+#include "res/string_table.h"
+#include "transport/blocking_socket.h"
+#include "transport/tcp_listener.h"
+
+#include <algorithm>
+#include <memory>
+#include <poll.h>
+#include <vector>
+
+namespace tembrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds PollSlice{100};
+// Connections the system completes before the worker takes them.
+constexpr int ListenBacklog = 128;
+// When the process has no descriptor left for a client, the listener is looked at again only
+// this much later (the waiting connection keeps it readable).
+constexpr std::chrono::milliseconds AcceptRetry{100};
+
+class TcpServer {
+public:
+    explicit TcpServer(PortEngine& engine) : engine_(engine), out_(engine) {}
+
+    // False when the port could not listen (said to the user).
+    bool Listen()
+    {
+        const WorkerSettings s = engine_.Settings();
+        maxClients_ = static_cast<std::size_t>(std::max(s.maxClients, 1));
+        const sockaddr_in local = MakeSocketAddress(s.bindAddress, static_cast<std::uint16_t>(s.receivePort));
+        if (listener_.Listen(local, ListenBacklog)) {
+            Publish(ConnectionPhase::Listening, 0);
+            return true;
+        }
+        Publish(ConnectionPhase::Failed, listener_.Error());
+        engine_.Window().ShowMessage(ids::IDS_TCP_LISTEN_FAILED, listener_.Error());
+        return false;
+    }
+
+    void Run()
+    {
+        while (!engine_.stopRequested.load()) {
+            if (engine_.restartRequested.exchange(0))
+                maxClients_ = static_cast<std::size_t>(std::max(engine_.Settings().maxClients, 1));
+            out_.Pass();
+            TakeSends();
+            const auto now = Clock::now();
+            for (auto& client : clients_)
+                if (!client->Flush(out_, now))
+                    Drop(*client, false);
+            RemoveEnded();
+            WaitAndServe();
+            RemoveEnded();
+        }
+        for (auto& client : clients_) {
+            client->End(out_, false);
+            out_.Event(RecordType::ConnectionClosed, CaptureDirection::Outbound, client->Local(), client->Peer());
+            engine_.Connections().ClientLeft(client->Peer(), false);
+        }
+        clients_.clear();
+        listener_.Close();
+        Publish(ConnectionPhase::Idle, 0);
+    }
+
+private:
+    void Publish(ConnectionPhase phase, int reason)
+    {
+        engine_.Connections().SetPhase(phase, reason, listener_.LocalAddress());
+        engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
+    }
+
+    // Each queued message goes to every client, or to the chosen one; a message that reaches
+    // no client is dropped.
+    void TakeSends()
+    {
+        MessageRecord message;
+        while (engine_.serialSendQueue.Pop(message)) {
+            const auto target = engine_.Connections().SendTarget();
+            for (auto& client : clients_) {
+                if (target && !SameEndpoint(*target, client->Peer()))
+                    continue;
+                if (!client->Queue(message))
+                    PortCounters::Add(engine_.Counters().droppedUnsent);
+                if (target)
+                    break;
+            }
+            if (clients_.empty() || (target && !HasClient(*target)))
+                PortCounters::Add(engine_.Counters().droppedUnsent);
+            engine_.StepTaken();
+        }
+    }
+
+    bool HasClient(const sockaddr_in& peer) const
+    {
+        return std::any_of(clients_.begin(), clients_.end(),
+                           [&](const auto& client) { return SameEndpoint(client->Peer(), peer); });
+    }
+
+    void WaitAndServe()
+    {
+        const auto now = Clock::now();
+        auto due = now + PollSlice;
+        polls_.assign({{engine_.lineWake.Fd(), POLLIN, 0},
+                       {now >= acceptAgain_ ? listener_.Fd() : -1, POLLIN, 0}});
+        for (const auto& client : clients_) {
+            polls_.push_back({client->Fd(), client->PollEvents(), 0});
+            due = client->NextDue(due);
+        }
+        if (now < acceptAgain_)
+            due = std::min(due, acceptAgain_);
+        const auto wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - now),
+                                     std::chrono::milliseconds(0), PollSlice);
+        ::poll(polls_.data(), polls_.size(), static_cast<int>(out_.WaitLimit(wait).count()));
+        if (polls_[0].revents != 0)
+            engine_.lineWake.Clear(); // the flags are looked at on the next pass
+        const auto after = Clock::now();
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            TcpConnection& client = *clients_[i];
+            const short ready = polls_[i + 2].revents;
+            if ((ready & (POLLIN | POLLHUP | POLLERR)) && !client.TakeInput(out_, after)) {
+                Drop(client, false);
+                continue;
+            }
+            client.HandOnDue(out_, after);
+            if ((ready & POLLOUT) && !client.Flush(out_, after))
+                Drop(client, false);
+            else if (client.Stalled(after))
+                Drop(client, true);
+        }
+        if (polls_[1].revents != 0)
+            AcceptWaiting(after);
+    }
+
+    void AcceptWaiting(Clock::time_point now)
+    {
+        while (auto socket = listener_.Accept()) {
+            if (clients_.size() >= maxClients_) {
+                out_.Event(RecordType::ClientRefused, CaptureDirection::Inbound, socket->LocalAddress(),
+                           socket->PeerAddress(), ReasonClientLimit);
+                socket->Abort();
+                engine_.Connections().ClientRefused();
+                engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
+                continue;
+            }
+            clients_.push_back(std::make_unique<TcpConnection>(std::move(*socket), now));
+            const TcpConnection& client = *clients_.back();
+            out_.Event(RecordType::ConnectionOpened, CaptureDirection::Inbound, client.Local(), client.Peer());
+            engine_.Connections().ClientJoined(client.Peer());
+            engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
+        }
+        if (listener_.Error() == EMFILE || listener_.Error() == ENFILE)
+            acceptAgain_ = now + AcceptRetry;
+    }
+
+    // Ends a client: it ended (Reason() says how), or, `stalled`, it took nothing for the
+    // stall limit and is cut off with a reset.
+    void Drop(TcpConnection& client, bool stalled)
+    {
+        const int reason = stalled ? ReasonStalled : client.Reason();
+        const bool reset = reason != ReasonPeerClosed;
+        client.End(out_, stalled);
+        out_.Event(reset ? RecordType::ConnectionReset : RecordType::ConnectionClosed,
+                   stalled ? CaptureDirection::Outbound : CaptureDirection::Inbound, client.Local(), client.Peer(),
+                   reason);
+        engine_.Connections().ClientLeft(client.Peer(), stalled);
+        engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
+    }
+
+    void RemoveEnded()
+    {
+        std::erase_if(clients_, [](const auto& client) { return client->Fd() < 0; });
+    }
+
+    PortEngine& engine_;
+    TcpPortOutput out_;
+    CTcpListener listener_;
+    std::size_t maxClients_ = DefaultMaxClients;
+    std::vector<std::unique_ptr<TcpConnection>> clients_;
+    std::vector<pollfd> polls_;
+    Clock::time_point acceptAgain_{};
+};
+
+} // namespace
+
+void TcpServerWorker(PortEngine& engine)
+{
+    {
+        TcpServer server(engine);
+        if (server.Listen())
+            server.Run();
+    } // every record is handed on and the recording let go of before the port counts as stopped
+    engine.WorkerStopped();
+}
+
+} // namespace tembrel
