@@ -10,7 +10,7 @@ ASAN    := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omi
 TSAN    := -fsanitize=thread -fno-omit-frame-pointer
 
 FUZZ_SECONDS ?= 600
-FUZZERS := message_file_fuzz byte_pattern_fuzz field_spec_fuzz
+FUZZERS := message_file_fuzz byte_pattern_fuzz field_text_fuzz
 
 .PHONY: deps build run test test-asan test-tsan bench fuzz screenshots package clean
 
