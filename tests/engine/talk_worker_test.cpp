@@ -35,7 +35,7 @@ std::string WithModbusCrc(std::string body)
     return body;
 }
 
-ChecksumField Field(std::string_view spec) { return std::get<ChecksumField>(ParseChecksumField(spec)); }
+ChecksumField Field(std::string_view text) { return std::get<ChecksumField>(ParseChecksumField(text)); }
 
 const std::string& BadMark()
 {

@@ -1,4 +1,4 @@
-// Checksum, counter and line-ending specs on any text: each one taken is written back to a
+// Checksum, counter and line-ending field texts, any text: each one taken is written back to a
 // text that reads as the same field, and its checksum and counter work on any message.
 #include "engine/message_fields.h"
 
