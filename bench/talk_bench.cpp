@@ -15,6 +15,7 @@
 #include "fixtures/pty_pair.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
