@@ -121,11 +121,21 @@ int ReplyUdp(int count)
     return 0;
 }
 
+// Whether tembrel-cli runs; says why on stderr when it does not.
+bool Started(CliProcess& cli)
+{
+    if (!cli.Running())
+        std::fprintf(stderr, "tembrel-cli did not start: %s\n", cli.Stderr().c_str());
+    return cli.Running();
+}
+
 int ReplyPty(int count)
 {
     PtyPair pair;
     FarEnd peer(pair.second());
-    auto device = StartSerial(pair.first(), {"--reply", "'REQ'='ANSWER'", "--single", "--hide-sent", "--rule1", "hide,gt,0"});
+    auto device = LaunchSerial(pair.first(), {"--reply", "'REQ'='ANSWER'", "--single", "--hide-sent", "--rule1", "hide,gt,0"});
+    if (!Started(*device))
+        return 1;
     std::this_thread::sleep_for(100ms);
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
@@ -148,7 +158,9 @@ int ReplyTimes(int count, int delayMs)
 {
     PtyPair pair;
     const int peer = ::open(pair.second().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    auto cli = StartSerial(pair.first(), {"-a", "ask", "--single", "--stats", "--timeout", "1000", "--hide-sent"});
+    auto cli = LaunchSerial(pair.first(), {"-a", "ask", "--single", "--stats", "--timeout", "1000", "--hide-sent"});
+    if (!Started(*cli))
+        return 1;
     std::this_thread::sleep_for(100ms);
     std::vector<double> peerTimes;
     const auto delay = std::chrono::milliseconds(delayMs);

@@ -69,14 +69,21 @@ private:
     std::string received_;
 };
 
-// Starts tembrel-cli serial on `device` and waits until it has the line open.
-inline std::unique_ptr<CliProcess> StartSerial(const std::string& device, std::vector<std::string> options)
+// Starts tembrel-cli serial on `device` and waits until it has the line open or has ended.
+inline std::unique_ptr<CliProcess> LaunchSerial(const std::string& device, std::vector<std::string> options)
 {
     std::vector<std::string> args{"serial", "--device", device};
     args.insert(args.end(), options.begin(), options.end());
     auto cli = std::make_unique<CliProcess>(args);
-    const bool opened = WaitUntil([&] { return cli->HasOpen(device) || !cli->Running(); });
-    EXPECT_TRUE(opened && cli->Running()) << cli->Stderr();
+    WaitUntil([&] { return cli->HasOpen(device) || !cli->Running(); });
+    return cli;
+}
+
+// The same, in a test that fails when the line did not open.
+inline std::unique_ptr<CliProcess> StartSerial(const std::string& device, std::vector<std::string> options)
+{
+    auto cli = LaunchSerial(device, std::move(options));
+    EXPECT_TRUE(cli->HasOpen(device) && cli->Running()) << cli->Stderr();
     return cli;
 }
 
