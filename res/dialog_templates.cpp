@@ -37,14 +37,18 @@ constexpr ControlTemplate kAboutControls[] = {
 constexpr ControlTemplate kPortTypeControls[] = {
     {IDOK, K::OwnerDrawButton, "确定", 107, 222, 50, 18},
     {IDCANCEL, K::OwnerDrawButton, "取消", 164, 222, 50, 18},
-    {IDC_KIND_UDP_RECEIVE, K::RadioButton, "以太网UDP报文接收端口", 58, 52, 120, 10, kFirstRadio},
-    {IDC_KIND_UDP_SEND, K::RadioButton, "以太网UDP报文发送端口", 58, 74, 120, 10, kRadio},
-    {IDC_KIND_SERIAL1, K::RadioButton, "串口1报文收发端口", 58, 136, 120, 10, kRadio},
-    {IDC_KIND_SERIAL2, K::RadioButton, "串口2报文收发端口", 58, 158, 120, 10, kRadio},
-    {IDC_STATIC, K::GroupBox, "以太网UDP端口", 16, 28, 189, 70, cs::Group},
-    {IDC_STATIC, K::Icon, "", 23, 48, 20, 20, 0, IDI_UDP_PORT},
-    {IDC_STATIC, K::GroupBox, "串口端口", 16, 112, 189, 70},
-    {IDC_STATIC, K::Icon, "", 23, 132, 20, 20, 0, IDI_SERIAL_PORT},
+    {IDC_KIND_UDP_RECEIVE, K::RadioButton, "以太网UDP报文接收端口", 58, 38, 120, 10, kFirstRadio},
+    {IDC_KIND_UDP_SEND, K::RadioButton, "以太网UDP报文发送端口", 58, 56, 120, 10, kRadio},
+    {IDC_KIND_TCP_CLIENT, K::RadioButton, "以太网TCP客户端端口", 58, 94, 120, 10, kRadio},
+    {IDC_KIND_TCP_SERVER, K::RadioButton, "以太网TCP服务器端口", 58, 112, 120, 10, kRadio},
+    {IDC_KIND_SERIAL1, K::RadioButton, "串口1报文收发端口", 58, 150, 120, 10, kRadio},
+    {IDC_KIND_SERIAL2, K::RadioButton, "串口2报文收发端口", 58, 168, 120, 10, kRadio},
+    {IDC_STATIC, K::GroupBox, "以太网UDP端口", 16, 22, 189, 52, cs::Group},
+    {IDC_STATIC, K::Icon, "", 23, 38, 20, 20, 0, IDI_UDP_PORT},
+    {IDC_STATIC, K::GroupBox, "以太网TCP端口", 16, 78, 189, 52},
+    {IDC_STATIC, K::Icon, "", 23, 94, 20, 20, 0, IDI_TCP_PORT},
+    {IDC_STATIC, K::GroupBox, "串口端口", 16, 134, 189, 52},
+    {IDC_STATIC, K::Icon, "", 23, 150, 20, 20, 0, IDI_SERIAL_PORT},
     {IDC_TAB, K::TabControl, "", 7, 7, 207, 204},
     {IDC_STATIC, K::Static, "请选择端口类型", 17, 222, 73, 8},
 };
@@ -69,7 +73,30 @@ constexpr ControlTemplate kReceiveSettingsControls[] = {
     {IDC_STATIC, K::Static, "您可以随时在线更改", 17, 222, 73, 8},
 };
 
-constexpr ControlTemplate kDestinationPageControls[] = {
+// A page's own controls, then a group that several pages share.
+template <std::size_t N, std::size_t M>
+constexpr std::array<ControlTemplate, N + M> Joined(const ControlTemplate (&own)[N], const ControlTemplate (&shared)[M])
+{
+    std::array<ControlTemplate, N + M> all{};
+    for (std::size_t i = 0; i < N; ++i)
+        all[i] = own[i];
+    for (std::size_t i = 0; i < M; ++i)
+        all[N + i] = shared[i];
+    return all;
+}
+
+// The send mode group of the sending kinds' first pages.
+constexpr ControlTemplate kSendModeControls[] = {
+    {IDC_STATIC, K::GroupBox, "发送方式设置", 7, 127, 189, 54},
+    {IDC_STATIC, K::Static, "选择发送方式", 15, 144, 49, 8},
+    {IDC_STATIC, K::Static, "输入循环发送时间间隔", 15, 164, 81, 8},
+    {IDC_SEND_INTERVAL, K::Edit, "", 105, 162, 40, 14, kEdit},
+    {IDC_STATIC, K::Static, "毫秒", 156, 164, 17, 8},
+    {IDC_MODE_CYCLIC, K::RadioButton, "循环", 86, 145, 32, 10, kFirstRadio},
+    {IDC_MODE_SINGLE_STEP, K::RadioButton, "单步", 138, 145, 32, 10, kRadio},
+};
+
+constexpr ControlTemplate kDestinationOwnControls[] = {
     {IDC_STATIC, K::GroupBox, "目的端口号设置", 7, 7, 189, 41},
     {IDC_STATIC, K::Icon, "", 13, 19, 20, 20, 0, IDI_PORT_NUMBER},
     {IDC_STATIC, K::Static, "输入目的端口号(1024-49151的整数)", 46, 18, 139, 12},
@@ -81,14 +108,40 @@ constexpr ControlTemplate kDestinationPageControls[] = {
     {IDC_STATIC, K::Static,
      "    目的IP地址若是某一组播地址,则加入该组播组的如上设定端口都能接收这端口发送的UDP报文", 13, 93,
      177, 20},
-    {IDC_STATIC, K::GroupBox, "发送方式设置", 7, 127, 189, 54},
-    {IDC_STATIC, K::Static, "选择发送方式", 15, 144, 49, 8},
-    {IDC_STATIC, K::Static, "输入循环发送时间间隔", 15, 164, 81, 8},
-    {IDC_SEND_INTERVAL, K::Edit, "", 105, 162, 40, 14, kEdit},
-    {IDC_STATIC, K::Static, "毫秒", 156, 164, 17, 8},
-    {IDC_MODE_CYCLIC, K::RadioButton, "循环", 86, 145, 32, 10, kFirstRadio},
-    {IDC_MODE_SINGLE_STEP, K::RadioButton, "单步", 138, 145, 32, 10, kRadio},
 };
+constexpr auto kDestinationPageControls = Joined(kDestinationOwnControls, kSendModeControls);
+
+constexpr ControlTemplate kTcpClientOwnControls[] = {
+    {IDC_STATIC, K::GroupBox, "目的端口号设置", 7, 7, 189, 41},
+    {IDC_STATIC, K::Icon, "", 13, 19, 20, 20, 0, IDI_TCP_PORT},
+    {IDC_STATIC, K::Static, "输入服务器端口号(1-65535的整数)", 46, 18, 139, 12},
+    {IDC_STATIC, K::Static, "端口号", 46, 31, 25, 8},
+    {IDC_DESTINATION_PORT, K::Edit, "", 83, 29, 40, 14, kEdit},
+    {IDC_STATIC, K::GroupBox, "目的IP地址设置", 7, 53, 189, 69},
+    {IDC_STATIC, K::Static, "输入服务器IP地址", 15, 72, 64, 10},
+    {IDC_DESTINATION_ADDRESS, K::IpAddress, "", 82, 68, 106, 15},
+    {IDC_STATIC, K::Static, "本地端口号", 15, 96, 44, 8},
+    {IDC_LOCAL_PORT, K::Edit, "", 82, 94, 40, 14, kEdit},
+    {IDC_STATIC, K::Static, "0 由系统选择", 128, 96, 60, 8},
+};
+
+constexpr ControlTemplate kTcpServerOwnControls[] = {
+    {IDC_STATIC, K::GroupBox, "本地端口号设置", 7, 7, 189, 41},
+    {IDC_STATIC, K::Icon, "", 13, 19, 20, 20, 0, IDI_TCP_PORT},
+    {IDC_STATIC, K::Static, "输入监听端口号(1-65535的整数)", 46, 18, 139, 12},
+    {IDC_STATIC, K::Static, "端口号", 46, 31, 25, 8},
+    {IDC_RECEIVE_PORT, K::Edit, "", 83, 29, 40, 14, kEdit},
+    {IDC_STATIC, K::GroupBox, "本地IP地址设置", 7, 53, 189, 69},
+    {IDC_STATIC, K::Static, "输入本地IP地址", 15, 72, 60, 10},
+    {IDC_LOCAL_ADDRESS, K::IpAddress, "", 82, 68, 106, 15},
+    {IDC_STATIC, K::Static, "    0.0.0.0表示本机所有IP地址", 13, 88, 177, 10},
+    {IDC_STATIC, K::Static, "最多客户端数", 15, 104, 52, 8},
+    {IDC_MAX_CLIENTS, K::Edit, "", 82, 102, 40, 14, kEdit},
+    {IDC_STATIC, K::Static, "(1-1000)", 128, 104, 40, 8},
+};
+
+constexpr auto kTcpClientPageControls = Joined(kTcpClientOwnControls, kSendModeControls);
+constexpr auto kTcpServerPageControls = Joined(kTcpServerOwnControls, kSendModeControls);
 
 constexpr unsigned kMessageText = cs::Border | cs::MultiLine | cs::AutoHScroll;
 
@@ -241,6 +294,8 @@ constexpr ControlTemplate kQuickSendControls[] = {
     {IDC_QUICK_SEND_HEX, K::RadioButton, "16进制", 80, 2, 38, 10, kRadio},
     {IDC_QUICK_SEND_NOW, K::OwnerDrawButton, "立即发送", 46, 14, 50, 13, cs::Group},
     {IDC_QUICK_SEND_ON_ENTER, K::CheckBox, "回车发送有效", 98, 16, 58, 10, kCheck},
+    // A TCP server's: where sends go, a row of its own. Hidden on every other port.
+    {IDC_QUICK_SEND_TARGET, K::ComboBox, "", 46, 29, 110, 60, cs::Group},
 };
 
 constexpr ControlTemplate kSeparatedSendControls[] = {
@@ -272,8 +327,10 @@ constexpr std::array kTemplates{
     Child(IDD_SERIAL_PAGE, 203, 188, kSerialPageControls),
     Child(IDD_HELP_PAGE, 203, 188, kHelpPageControls),
     Child(IDD_VERSION_PAGE, 203, 188, kVersionPageControls),
-    Child(IDD_QUICK_SEND, 157, 29, kQuickSendControls),
+    Child(IDD_QUICK_SEND, 157, 43, kQuickSendControls),
     Child(IDD_SEPARATED_SEND, 159, 75, kSeparatedSendControls),
+    Child(IDD_TCP_CLIENT_PAGE, 203, 188, kTcpClientPageControls),
+    Child(IDD_TCP_SERVER_PAGE, 203, 188, kTcpServerPageControls),
 };
 
 } // namespace

@@ -73,6 +73,8 @@ inline constexpr int IDD_HELP_PAGE = 188;
 inline constexpr int IDD_VERSION_PAGE = 189;
 inline constexpr int IDD_QUICK_SEND = 196;
 inline constexpr int IDD_SEPARATED_SEND = 199;
+inline constexpr int IDD_TCP_CLIENT_PAGE = 213;
+inline constexpr int IDD_TCP_SERVER_PAGE = 214;
 
 // Controls shared by the frames.
 inline constexpr int IDOK = 1;
@@ -86,6 +88,8 @@ inline constexpr int IDC_KIND_UDP_RECEIVE = 1000;
 inline constexpr int IDC_KIND_UDP_SEND = 1001;
 inline constexpr int IDC_KIND_SERIAL1 = 1012;
 inline constexpr int IDC_KIND_SERIAL2 = 1083;
+inline constexpr int IDC_KIND_TCP_CLIENT = 1120;
+inline constexpr int IDC_KIND_TCP_SERVER = 1121;
 
 // Receive settings.
 inline constexpr int IDC_RECEIVE_PORT = 1003;
@@ -98,6 +102,10 @@ inline constexpr int IDC_DESTINATION_ADDRESS = 1038;
 inline constexpr int IDC_SEND_INTERVAL = 1039;
 inline constexpr int IDC_MODE_CYCLIC = 1042;
 inline constexpr int IDC_MODE_SINGLE_STEP = 1043;
+// TCP pages: the client's own port, the server's local address and its client limit.
+inline constexpr int IDC_LOCAL_PORT = 1122;
+inline constexpr int IDC_LOCAL_ADDRESS = 1123;
+inline constexpr int IDC_MAX_CLIENTS = 1124;
 inline constexpr int IDC_BAUD_RATE = 1075;
 inline constexpr int IDC_PARITY = 1076;
 inline constexpr int IDC_DATA_BITS = 1077;
@@ -141,6 +149,7 @@ inline constexpr int IDC_QUICK_SEND_ASCII = 1042;
 inline constexpr int IDC_QUICK_SEND_HEX = 1043;
 inline constexpr int IDC_QUICK_SEND_NOW = 1113;
 inline constexpr int IDC_QUICK_SEND_ON_ENTER = 1114;
+inline constexpr int IDC_QUICK_SEND_TARGET = 1125; // a TCP server's: every client or one
 inline constexpr int IDC_SEPARATED_TEXT = 1115;
 
 } // namespace ids

@@ -32,5 +32,8 @@ inline constexpr int IDI_HELP_TAB = 190;         // tab "帮助"
 inline constexpr int IDI_VERSION_TAB = 191;      // tab "版本"
 inline constexpr int IDI_UDP_RECEIVE_PORT = 192; // small icon of a UDP receive port window
 inline constexpr int IDI_SEND_NOW = 198;         // button "立即发送"
+inline constexpr int IDI_TCP_PORT = 210;         // group "以太网TCP端口", TCP pages' port number
+inline constexpr int IDI_TCP_CLIENT_PORT = 211;  // small icon of a TCP client port window
+inline constexpr int IDI_TCP_SERVER_PORT = 212;  // small icon of a TCP server port window
 
 } // namespace tembrel

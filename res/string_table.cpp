@@ -151,6 +151,19 @@ constexpr Entry kStrings[] = {
     {61378, "同一项重复出现"},
     {61379, "匹配位置应为 start 或 anywhere"},
 
+    // TCP ports in the window: tabs, captions and the send target.
+    {61400, "TCP客户端"},
+    {61401, "TCP服务器"},
+    {61402, "TCP客户端-目的IP地址 "},
+    {61403, "TCP服务器-本地IP地址 "},
+    {61404, " 端口号 "},
+    {61405, " （正在连接）"},
+    {61406, " （已连接）"},
+    {61407, " （未连接：%1）"},
+    {61408, " （%1 个客户端）"},
+    {61409, " （监听失败：%1）"},
+    {61410, "全部客户端"},
+
     // Framework messages: documents and files.
     {61696, "%1\n文件名无效。"},
     {61697, "打开文档失败。"},

@@ -110,6 +110,18 @@ inline constexpr int IDS_TCP_REASON_PEER_CLOSED = 61348;
 inline constexpr int IDS_TCP_REASON_STALLED = 61349;
 inline constexpr int IDS_TCP_REASON_CLOSED_HERE = 61350;
 inline constexpr int IDS_TCP_LISTEN_FAILED = 61351;
+// TCP ports in the window: tabs, captions (with the connection's state), the send target.
+inline constexpr int IDS_TAB_TCP_CLIENT = 61400;
+inline constexpr int IDS_TAB_TCP_SERVER = 61401;
+inline constexpr int IDS_CAPTION_TCP_CLIENT = 61402;
+inline constexpr int IDS_CAPTION_TCP_SERVER = 61403;
+inline constexpr int IDS_CAPTION_TCP_PORT = 61404;
+inline constexpr int IDS_CAPTION_TCP_CONNECTING = 61405;
+inline constexpr int IDS_CAPTION_TCP_CONNECTED = 61406;
+inline constexpr int IDS_CAPTION_TCP_WAITING = 61407;       // %1: why
+inline constexpr int IDS_CAPTION_TCP_CLIENTS = 61408;       // %1: how many
+inline constexpr int IDS_CAPTION_TCP_LISTEN_FAILED = 61409; // %1: why
+inline constexpr int IDS_ALL_CLIENTS = 61410;
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

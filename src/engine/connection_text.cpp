@@ -27,14 +27,14 @@ std::string Substitute(std::string_view text, std::initializer_list<std::string>
     return out;
 }
 
-std::string Endpoint(const sockaddr_in& address)
+} // namespace
+
+std::string EndpointText(const sockaddr_in& address)
 {
     char dotted[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
     return std::string(dotted) + ":" + std::to_string(ntohs(address.sin_port));
 }
-
-} // namespace
 
 std::string ConnectionReasonText(int reason)
 {
@@ -60,7 +60,7 @@ int EventReason(const MessageRecord& record)
 std::string ConnectionEventText(const MessageRecord& record, PortKind kind)
 {
     const bool server = kind == PortKind::TcpServer;
-    const std::string peer = Endpoint(record.sender);
+    const std::string peer = EndpointText(record.sender);
     const std::string why = ConnectionReasonText(EventReason(record));
     std::string text;
     switch (static_cast<RecordType>(record.type)) {

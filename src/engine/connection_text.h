@@ -9,6 +9,9 @@
 
 namespace tembrel {
 
+// "a.b.c.d:port".
+std::string EndpointText(const sockaddr_in& address);
+
 // UTF-8 text of ConnectionReason `reason` (an errno value or one of the program's own codes):
 // the program's words for a refused, reset or closed connection, else the system's text.
 std::string ConnectionReasonText(int reason);

@@ -7,6 +7,8 @@
 #include "ui/dialogs/destination_page.h"
 #include "ui/dialogs/message_page.h"
 #include "ui/dialogs/serial_page.h"
+#include "ui/dialogs/tcp_client_page.h"
+#include "ui/dialogs/tcp_server_page.h"
 
 #include <QTabWidget>
 
@@ -17,10 +19,14 @@ namespace tembrel {
 CSendSettingsDlg::CSendSettingsDlg(QWidget* parent)
     : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB}, parent)
     , destinationPage_(new CDestinationPage(this))
+    , tcpClientPage_(new CTcpClientPage(this))
+    , tcpServerPage_(new CTcpServerPage(this))
     , serialPage_(new CSerialPage(this))
     , messagePage_(new CMessagePage(this))
 {
     serialPage_->hide();
+    tcpClientPage_->hide();
+    tcpServerPage_->hide();
     AddTab(ids::IDS_TAB_UDP_SEND, 0, destinationPage_);
     AddTab(ids::IDS_TAB_SEND_MESSAGES, 1, messagePage_);
 }
@@ -35,11 +41,29 @@ void CSendSettingsDlg::Load(const PortSettings& settings, const SerialLineSettin
         TabControl()->setTabText(0, ResourceString(ids::IDS_TAB_SERIAL_SETTINGS));
         serialPage_->Load(*serialLine, SerialLineIndex(portKind_));
     } else {
-        ReplacePage(0, destinationPage_);
-        TabControl()->setTabText(0, ResourceString(ids::IDS_TAB_UDP_SEND));
-        destinationPage_->Load(settings);
+        ReplacePage(0, PortPage());
+        TabControl()->setTabText(0, ResourceString(PortPageTitle()));
+        PortPage()->Load(settings);
     }
     messagePage_->Load(settings.messages);
+}
+
+CPortPage* CSendSettingsDlg::PortPage() const
+{
+    switch (portKind_) {
+    case PortKind::TcpClient: return tcpClientPage_;
+    case PortKind::TcpServer: return tcpServerPage_;
+    default: return destinationPage_;
+    }
+}
+
+int CSendSettingsDlg::PortPageTitle() const
+{
+    switch (portKind_) {
+    case PortKind::TcpClient: return ids::IDS_TAB_TCP_CLIENT;
+    case PortKind::TcpServer: return ids::IDS_TAB_TCP_SERVER;
+    default: return ids::IDS_TAB_UDP_SEND;
+    }
 }
 
 bool CSendSettingsDlg::Run(PortSettings& settings, SerialLineSettings* serialLine)
@@ -63,7 +87,7 @@ bool CSendSettingsDlg::OnOk()
     if (IsSerial())
         serialPage_->Read(reader, line);
     else
-        destinationPage_->Read(reader, settings);
+        PortPage()->Read(reader, settings);
     if (!Accepted(reader))
         return false;
     messagePage_->Read(settings.messages);

@@ -1,6 +1,6 @@
 #pragma once
-// Settings of a sending port: where and how (destination page for UDP, serial page for a
-// serial line) and the four stored messages.
+// Settings of a sending port: where and how (the destination page for UDP, the client or
+// server page for TCP, the serial page for a serial line) and the four stored messages.
 
 #include "engine/port_settings.h"
 #include "ui/dialogs/tabbed_dialog.h"
@@ -9,7 +9,10 @@ namespace tembrel {
 
 class CDestinationPage;
 class CMessagePage;
+class CPortPage;
 class CSerialPage;
+class CTcpClientPage;
+class CTcpServerPage;
 
 class CSendSettingsDlg : public CTabbedDialog {
     Q_OBJECT
@@ -17,9 +20,10 @@ public:
     explicit CSendSettingsDlg(QWidget* parent = nullptr);
 
     // Runs modally. `settings.portKind` chooses the first page: UdpSend edits destinationPort,
-    // destinationAddress, sendMode and sendInterval; Serial1/Serial2 edit `serialLine` (the
-    // application's record of the port's line, required for those kinds) instead. Both edit
-    // settings.messages. OK writes every field at once; Cancel (or a failed check, which keeps
+    // destinationAddress, sendMode and sendInterval; TcpClient the same and localPort;
+    // TcpServer receivePort, bindAddress, maxClients, sendMode and sendInterval;
+    // Serial1/Serial2 edit `serialLine` (the application's record of the port's line, required
+    // for those kinds) instead. All edit settings.messages. OK writes every field at once; Cancel (or a failed check, which keeps
     // the dialog open) writes nothing. Returns true for OK.
     bool Run(PortSettings& settings, SerialLineSettings* serialLine = nullptr);
 
@@ -27,6 +31,8 @@ public:
     void Load(const PortSettings& settings, const SerialLineSettings* serialLine);
 
     CDestinationPage* destinationPage() const { return destinationPage_; }
+    CTcpClientPage* tcpClientPage() const { return tcpClientPage_; }
+    CTcpServerPage* tcpServerPage() const { return tcpServerPage_; }
     CSerialPage* serialPage() const { return serialPage_; }
     CMessagePage* messagePage() const { return messagePage_; }
 
@@ -35,8 +41,13 @@ protected:
 
 private:
     bool IsSerial() const { return IsSerialKind(portKind_); }
+    // The first page of a network kind, and its tab's title.
+    CPortPage* PortPage() const;
+    int PortPageTitle() const;
 
     CDestinationPage* destinationPage_;
+    CTcpClientPage* tcpClientPage_;
+    CTcpServerPage* tcpServerPage_;
     CSerialPage* serialPage_;
     CMessagePage* messagePage_;
     PortKind portKind_ = PortKind::UdpSend;

@@ -96,6 +96,14 @@ void CChildFrame::ConnectSession()
     connect(session, &CPortSession::stopped, this, &CChildFrame::PortStopped);
     connect(session, &CPortSession::lineLost, this, &CChildFrame::LineLost);
     connect(session, &CPortSession::lineRestored, this, &CChildFrame::LineRestored);
+    connect(session, &CPortSession::connectionsChanged, this, &CChildFrame::ConnectionsChanged);
+}
+
+void CChildFrame::ConnectionsChanged()
+{
+    UpdateCaption();
+    if (quickSendDlg != nullptr && KindUi(settings.portKind).choosesSendTarget)
+        quickSendDlg->SetSendTargets(session_->Engine().Connections().Clients());
 }
 
 void CChildFrame::OnInitialUpdate()
@@ -165,6 +173,8 @@ SerialLineSettings CChildFrame::ShownLine() const
 void CChildFrame::UpdateCaption()
 {
     QString caption = PortCaption(settings, ShownLine());
+    if (KindRow(settings.portKind).connections)
+        caption += ConnectionCaption(session_->Engine().Connections().Status());
     if (lineLost_)
         caption += ResourceString(ids::IDS_CAPTION_DISCONNECTED);
     setWindowTitle(caption);
@@ -292,6 +302,11 @@ void CChildFrame::BuildDockingBars()
     };
     quickSendDlg = new CQuickSendDlg;
     connect(quickSendDlg, &CQuickSendDlg::quickSend, this, &CChildFrame::OnQuickSend);
+    if (KindUi(settings.portKind).choosesSendTarget) {
+        quickSendDlg->SetSendTargets({});
+        connect(quickSendDlg, &CQuickSendDlg::sendTargetChosen, this,
+                [this](std::optional<sockaddr_in> client) { session_->Engine().Connections().SetSendTarget(client); });
+    }
     quickSendBar = makeBar(ids::IDS_QUICK_SEND_BAR_TITLE, quickSendDlg, Qt::BottomDockWidgetArea);
     separatedDlg = new CSeparatedSendDlg;
     // Sent and received messages read alike: the display's font, taken as set, since a font

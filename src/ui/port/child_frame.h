@@ -70,6 +70,8 @@ public:
     // name): the caption shows it, and the box says the line is back and closes soon.
     void LineRestored(const QString& device);
     CLineLossNotice* LineNotice() const { return lineNotice_; }
+    // A TCP port's connections changed: its caption, and a server's send targets.
+    void ConnectionsChanged();
     bool IsLineLost() const { return lineLost_; }
 
     // Status statistics. Every message is counted at once (`count` of them together when a

@@ -1,5 +1,6 @@
 #include "ui/port/port_caption.h"
 
+#include "engine/connection_text.h"
 #include "engine/local_address.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
@@ -49,6 +50,33 @@ QString SerialCaption(const PortSettings& settings, const SerialLineSettings& li
     return SerialPortName(settings.portKind, QString::fromStdString(line.devicePath)) +
            ResourceString(ids::IDS_CAPTION_BAUD_RATE) + QString::number(line.baudRate) +
            ResourceString(ids::IDS_CAPTION_PARITY) + ParityName(line.parityIndex);
+}
+
+QString TcpClientCaption(const PortSettings& settings, const SerialLineSettings&)
+{
+    return ResourceString(ids::IDS_CAPTION_TCP_CLIENT) + Dotted(settings.destinationAddress) +
+           ResourceString(ids::IDS_CAPTION_TCP_PORT) + QString::number(settings.destinationPort);
+}
+
+QString TcpServerCaption(const PortSettings& settings, const SerialLineSettings&)
+{
+    return ResourceString(ids::IDS_CAPTION_TCP_SERVER) + Dotted(settings.bindAddress) +
+           ResourceString(ids::IDS_CAPTION_TCP_PORT) + QString::number(settings.receivePort);
+}
+
+QString ConnectionCaption(const ConnectionStatus& status)
+{
+    const QString reason = QString::fromStdString(ConnectionReasonText(status.reason));
+    switch (status.phase) {
+    case ConnectionPhase::Connecting: return ResourceString(ids::IDS_CAPTION_TCP_CONNECTING);
+    case ConnectionPhase::Connected: return ResourceString(ids::IDS_CAPTION_TCP_CONNECTED);
+    case ConnectionPhase::Waiting: return ResourceString(ids::IDS_CAPTION_TCP_WAITING).arg(reason);
+    case ConnectionPhase::Listening:
+        return ResourceString(ids::IDS_CAPTION_TCP_CLIENTS).arg(static_cast<qulonglong>(status.clients));
+    case ConnectionPhase::Failed: return ResourceString(ids::IDS_CAPTION_TCP_LISTEN_FAILED).arg(reason);
+    case ConnectionPhase::Idle: break;
+    }
+    return {};
 }
 
 QString PortCaption(const PortSettings& settings, const SerialLineSettings& line)

@@ -1,6 +1,7 @@
 #pragma once
 // The caption of a port window, written from its settings after each settings run.
 
+#include "engine/connection_board.h"
 #include "engine/port_settings.h"
 
 #include <QString>
@@ -18,5 +19,11 @@ QString PortCaption(const PortSettings& settings, const SerialLineSettings& line
 QString ReceiveCaption(const PortSettings& settings, const SerialLineSettings& line);
 QString SendCaption(const PortSettings& settings, const SerialLineSettings& line);
 QString SerialCaption(const PortSettings& settings, const SerialLineSettings& line);
+QString TcpClientCaption(const PortSettings& settings, const SerialLineSettings& line);
+QString TcpServerCaption(const PortSettings& settings, const SerialLineSettings& line);
+
+// What a TCP port's caption adds for the state of its connections: " （已连接）", the reason a
+// client is waiting to connect again, the number of a server's clients.
+QString ConnectionCaption(const ConnectionStatus& status);
 
 } // namespace tembrel

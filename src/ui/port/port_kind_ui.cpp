@@ -11,11 +11,13 @@
 namespace tembrel {
 namespace {
 
-constexpr std::array<PortKindUi, 4> Rows{{
-    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, ids::IDC_KIND_UDP_RECEIVE, SettingsDialogKind::Receive, ReceiveCaption},
-    {PortKind::UdpSend, IDI_UDP_SEND_PORT, ids::IDC_KIND_UDP_SEND, SettingsDialogKind::Send, SendCaption},
-    {PortKind::Serial1, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL1, SettingsDialogKind::Send, SerialCaption},
-    {PortKind::Serial2, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL2, SettingsDialogKind::Send, SerialCaption},
+constexpr std::array<PortKindUi, 6> Rows{{
+    {PortKind::UdpReceive, IDI_UDP_RECEIVE_PORT, ids::IDC_KIND_UDP_RECEIVE, SettingsDialogKind::Receive, ReceiveCaption, false},
+    {PortKind::UdpSend, IDI_UDP_SEND_PORT, ids::IDC_KIND_UDP_SEND, SettingsDialogKind::Send, SendCaption, false},
+    {PortKind::TcpClient, IDI_TCP_CLIENT_PORT, ids::IDC_KIND_TCP_CLIENT, SettingsDialogKind::Send, TcpClientCaption, false},
+    {PortKind::TcpServer, IDI_TCP_SERVER_PORT, ids::IDC_KIND_TCP_SERVER, SettingsDialogKind::Send, TcpServerCaption, true},
+    {PortKind::Serial1, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL1, SettingsDialogKind::Send, SerialCaption, false},
+    {PortKind::Serial2, IDI_SERIAL_PORT, ids::IDC_KIND_SERIAL2, SettingsDialogKind::Send, SerialCaption, false},
 }};
 
 } // namespace

@@ -23,6 +23,8 @@ struct PortKindUi {
     SettingsDialogKind dialog;
     // The window's caption from the port's settings (`line`: its serial line's record).
     QString (*caption)(const PortSettings& settings, const SerialLineSettings& line);
+    // The quick-send bar chooses which of the port's peers its sends go to.
+    bool choosesSendTarget;
 };
 
 // Every kind's row, in the engine table's order.

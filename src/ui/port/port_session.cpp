@@ -47,6 +47,7 @@ void CPortSession::OnMessage(int message)
                       ResourceString(ids::IDS_SERIAL_WILL_RECONNECT));
         break;
     case UM_LINE_RESTORED: emit lineRestored(QString::fromStdString(engine_->LineDevice())); break;
+    case UM_CONNECTION_CHANGED: emit connectionsChanged(); break;
     default: break;
     }
 }

@@ -74,6 +74,8 @@ signals:
     void lineRestored(const QString& device);
     // A recording started or ended.
     void recordingChanged();
+    // A TCP port's connections changed (Engine().Connections() tells how).
+    void connectionsChanged();
 
 private:
     void OnMessage(int message);

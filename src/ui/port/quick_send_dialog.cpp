@@ -1,13 +1,18 @@
 #include "ui/port/quick_send_dialog.h"
 
+#include "engine/connection_board.h"
+#include "engine/connection_text.h"
 #include "res/dialog_templates.h"
+#include "res/resource_access.h"
 #include "res/resource_ids.h"
+#include "res/string_table.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/icon_button.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -33,13 +38,17 @@ CQuickSendDlg::CQuickSendDlg(QWidget* parent)
     , formatGroup_(form_.RadioGroup(ids::IDC_QUICK_SEND_ASCII))
     , sendNow_(form_.Get<CIconButton>(ids::IDC_QUICK_SEND_NOW))
     , enterSendsBox_(form_.Get<QCheckBox>(ids::IDC_QUICK_SEND_ON_ENTER))
-    , templateSize_(size())
+    , target_(form_.Get<QComboBox>(ids::IDC_QUICK_SEND_TARGET))
+    // The send target's row shows only on a TCP server's port: the bar's own size ends above it.
+    , templateSize_(width(), target_->y())
 {
+    target_->hide();
     sendNow_->SetIcon(IDI_SEND_NOW, kSendNowIconSize, kSendNowIconSize);
     LayOut();
     formatGroup_->button(kAsciiButton)->setChecked(true);
     enterSendsBox_->setChecked(true);
 
+    connect(target_, &QComboBox::activated, this, [this] { emit sendTargetChosen(SendTarget()); });
     connect(sendNow_, &QPushButton::clicked, this, &CQuickSendDlg::OnSendNow);
     connect(textEdit_, &QPlainTextEdit::textChanged, this, &CQuickSendDlg::OnTextChanged);
 }
@@ -89,6 +98,7 @@ void CQuickSendDlg::LayOut()
     choices->addStretch(1);
     choices->addLayout(formatRow);
     choices->addLayout(sendRow);
+    choices->addWidget(target_);
 
     auto* bar = new QHBoxLayout(this);
     const int marginX = units.ToPixelsX(kMarginUnits);
@@ -112,6 +122,32 @@ QSize CQuickSendDlg::sizeHint() const
 QSize CQuickSendDlg::minimumSizeHint() const
 {
     return layout()->minimumSize().expandedTo(templateSize_);
+}
+
+void CQuickSendDlg::SetSendTargets(const std::vector<sockaddr_in>& clients)
+{
+    const std::optional<sockaddr_in> chosen = SendTarget();
+    const QSignalBlocker quiet(target_);
+    target_->clear();
+    target_->addItem(ResourceString(ids::IDS_ALL_CLIENTS));
+    targets_ = clients;
+    for (const sockaddr_in& client : clients) {
+        target_->addItem(QString::fromStdString(EndpointText(client)));
+        if (chosen && SameEndpoint(*chosen, client))
+            target_->setCurrentIndex(target_->count() - 1);
+    }
+    target_->show();
+    // A client that left takes the choice back to every client, which the engine must know.
+    if (chosen && !SendTarget())
+        emit sendTargetChosen(std::nullopt);
+}
+
+std::optional<sockaddr_in> CQuickSendDlg::SendTarget() const
+{
+    const int index = target_->currentIndex();
+    if (index <= 0 || index > static_cast<int>(targets_.size()))
+        return std::nullopt;
+    return targets_[static_cast<std::size_t>(index - 1)];
 }
 
 void CQuickSendDlg::OnSendNow()

@@ -1,6 +1,7 @@
 #pragma once
 // The client of the quick-send bar (template 196): a multi-line edit that grows with the bar,
-// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效". Its minimum size is the smallest
+// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效", and on a TCP server's bar the
+// choice of where sends go ("全部客户端" or one connected client). Its minimum size is the smallest
 // that shows every control whole, none over another. The text goes to the port window
 // that owns the bar through quickSend(), wherever the bar is docked or floating.
 //
@@ -16,8 +17,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <netinet/in.h>
+
+#include <optional>
+#include <vector>
+
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QPlainTextEdit;
 
 namespace tembrel {
@@ -35,6 +42,13 @@ public:
     QString sendText() const;
     int hexSelected() const;
     int enterSends() const;
+
+    // A TCP server's bar: shows the target choice with "全部客户端" and `clients`, keeping the
+    // chosen client while it is still connected (else every client is chosen again).
+    void SetSendTargets(const std::vector<sockaddr_in>& clients);
+    // The chosen client; nothing for every client.
+    std::optional<sockaddr_in> SendTarget() const;
+    QComboBox* TargetBox() const { return target_; }
 
     const TemplateForm& Form() const { return form_; }
     QPlainTextEdit* TextEdit() const { return textEdit_; }
@@ -57,6 +71,8 @@ public slots:
 signals:
     // `gbkText`: the message bytes, never empty; hex is true for "16进制".
     void quickSend(bool hex, QByteArray gbkText);
+    // The user chose where a TCP server's sends go (nothing: every client).
+    void sendTargetChosen(std::optional<sockaddr_in> client);
 
 private:
     void LayOut();
@@ -66,6 +82,8 @@ private:
     QButtonGroup* formatGroup_;
     CIconButton* sendNow_;
     QCheckBox* enterSendsBox_;
+    QComboBox* target_;
+    std::vector<sockaddr_in> targets_; // the clients the choice lists, after "全部客户端"
     QSize templateSize_;
     QString lastText_;  // the text before the latest change: tells Enter's line break apart
 };

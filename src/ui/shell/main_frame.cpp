@@ -281,7 +281,7 @@ void CMainFrame::OpenPortFile()
 
 CChildFrame* CMainFrame::CreatePort(int kind, const std::optional<QByteArray>& bytes)
 {
-    if (kind < 0 || kind > 3) {
+    if (FindKindRow(kind) == nullptr) {
         ShowMessage(this, ids::AFX_IDP_FAILED_TO_CREATE_DOC);
         return nullptr;
     }

@@ -29,7 +29,9 @@ TEST_F(PortTypeTest, PreselectsUdpReceiveEveryTimeAndReturnsTheChosenKind)
         int id;
         PortKind kind;
     } cases[] = {{ids::IDC_KIND_SERIAL2, PortKind::Serial2},
+                 {ids::IDC_KIND_TCP_SERVER, PortKind::TcpServer},
                  {ids::IDC_KIND_UDP_SEND, PortKind::UdpSend},
+                 {ids::IDC_KIND_TCP_CLIENT, PortKind::TcpClient},
                  {ids::IDC_KIND_SERIAL1, PortKind::Serial1},
                  {ids::IDC_KIND_UDP_RECEIVE, PortKind::UdpReceive}};
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "fixtures/udp_socket.h"
 #include "ui/dialogs/receive_settings_dialog.h"
 #include "ui/dialogs/send_settings_dialog.h"
+#include "ui/port/port_kind_ui.h"
 #include "ui/port/port_type_dialog.h"
 
 #include <QApplication>
@@ -101,8 +102,7 @@ inline DialogScript::Step ChooseKind(PortKind kind)
         auto* dialog = qobject_cast<CPortTypeDlg*>(widget);
         if (dialog == nullptr)
             throw std::runtime_error("expected the port-type dialog");
-        static constexpr int radios[] = {1000, 1001, 1012, 1083};
-        dialog->Get<QRadioButton>(radios[static_cast<int>(kind)])->setChecked(true);
+        dialog->Get<QRadioButton>(KindUi(kind).typeRadioId)->setChecked(true);
         dialog->accept();
     };
 }
