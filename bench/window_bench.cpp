@@ -10,6 +10,10 @@
 //   window_bench idle SECONDS           8 idle ports (4 receive, 2 send in single step, 2 serial
 //                                       on pseudo-terminals): CPU of the process; beside it the
 //                                       main window with no port
+//   window_bench tcp-server SECONDS     a TCP server port with 100 clients, each sending 10
+//                                       messages/s of 32 bytes, shown in the default display:
+//                                       CPU of the process and the menu key's answer, beside a
+//                                       UDP receive port shown the same 1,000 messages/s
 //   window_bench flood SECONDS RATE [show-all]
 //                                       4 receive ports each recording to pcapng, flooded with
 //                                       RATE datagrams/s of 32 bytes (0: as fast as possible):
@@ -27,6 +31,7 @@
 
 #include "flood_accounting.h"
 #include "fixtures/pty_pair.h"
+#include "fixtures/tcp_peer.h"
 #include "res/command_ids.h"
 #include "ui/port/child_frame.h"
 #include "ui/port/port_session.h"
@@ -259,6 +264,17 @@ public:
     {
         DialogScript script;
         script.Then(ChooseKind(PortKind::UdpSend)).Then(AcceptSend(settings));
+        return NewPort(script);
+    }
+    CChildFrame* NewTcpServerPort(int tcpPort)
+    {
+        PortSettings settings;
+        settings.portKind = PortKind::TcpServer;
+        settings.bindAddress = 0x7F000001;
+        settings.receivePort = tcpPort;
+        settings.messages = {};
+        DialogScript script;
+        script.Then(ChooseKind(PortKind::TcpServer)).Then(AcceptSend(settings));
         return NewPort(script);
     }
     CChildFrame* NewSerialPort(int lineIndex, const std::string& device)
@@ -562,6 +578,90 @@ int MeasureFlood(double seconds, double rate, bool showAll)
     return conserved ? 0 : 1;
 }
 
+// The process's CPU, its bench threads' left out, and the menu key's answer while `body`'s
+// traffic runs for `seconds` after a settling second.
+struct WindowLoad {
+    double percent = 0;
+    double keyP50 = 0;
+    double keyP99 = 0;
+};
+
+template <class Traffic>
+WindowLoad MeasureWindowLoad(Bench& bench, double seconds, Traffic traffic)
+{
+    BenchThread sender(traffic);
+    RunEvents(std::chrono::milliseconds(1000)); // settle
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    MenuProbe probe(bench.Frame());
+    RunEvents(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    probe.Stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    const double cpuAll = ProcessCpuSeconds() - cpuBefore;
+    const double senderCpu = sender.Stop();
+    return {100.0 * std::max(0.0, cpuAll - senderCpu) / wall, probe.Percentile(0.5), probe.Percentile(0.99)};
+}
+
+// Sends `payload` on each of `count` targets `perSecond` times a second, the targets in turn,
+// on absolute deadlines, while `running`.
+template <class Send>
+void SendInTurn(std::atomic<bool>& running, std::size_t count, int perSecond, Send send)
+{
+    const auto period = std::chrono::microseconds(1000000 / (perSecond * static_cast<long>(count)));
+    auto due = Clock::now();
+    std::string payload(32, 'm');
+    for (std::size_t n = 0; running.load(); ++n) {
+        send(n % count, payload);
+        due += period;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+int MeasureTcpServer(double seconds)
+{
+    constexpr std::size_t Clients = 100;
+    constexpr int PerSecond = 10;
+    WindowLoad tcp;
+    long tcpShown = 0;
+    {
+        Bench bench;
+        const std::uint16_t tcpPort = ClosedTcpPort();
+        CChildFrame* port = bench.NewTcpServerPort(tcpPort);
+        std::vector<TcpPeer> clients(Clients);
+        for (TcpPeer& client : clients)
+            if (!ProcessUntil([&] { return client.Connect(tcpPort); }))
+                throw std::runtime_error("a client could not connect");
+        if (!ProcessUntil([&] { return port->Session().Engine().Connections().Status().clients == Clients; }))
+            throw std::runtime_error("the server did not take every client");
+        tcp = MeasureWindowLoad(bench, seconds, [&](std::atomic<bool>& running) {
+            SendInTurn(running, Clients, PerSecond,
+                       [&](std::size_t i, const std::string& payload) { clients[i].Send(payload); });
+        });
+        tcpShown = port->messageCount;
+    }
+    WindowLoad udp;
+    {
+        Bench bench;
+        const int udpPort = FreeAdvisedUdpPort();
+        CChildFrame* port = bench.NewReceivePort(udpPort);
+        bench.WaitListening(port, udpPort);
+        udp = MeasureWindowLoad(bench, seconds, [&](std::atomic<bool>& running) {
+            LoopbackUdpSocket socket;
+            SendInTurn(running, Clients, PerSecond, [&](std::size_t, const std::string& payload) {
+                socket.SendTo(payload, static_cast<std::uint16_t>(udpPort));
+            });
+        });
+    }
+    std::printf("TCP server port, %zu clients x %d messages/s of 32 bytes, %.0f s, default display: "
+                "%.1f %% of a core (goal < 10 %%), menu key p50 %.1f ms, p99 %.1f ms (goal p99 < 50 ms); "
+                "%ld messages shown\n",
+                Clients, PerSecond, seconds, tcp.percent, tcp.keyP50, tcp.keyP99, tcpShown);
+    std::printf("  reference, a UDP receive port shown the same %zu datagrams/s: %.1f %% of a core, "
+                "menu key p50 %.1f ms, p99 %.1f ms\n",
+                Clients * PerSecond, udp.percent, udp.keyP50, udp.keyP99);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -583,12 +683,14 @@ int main(int argc, char** argv)
             return MeasureCycle(std::atoi(argv[2]), std::atof(argv[3]));
         if (mode == "idle" && argc == 3)
             return MeasureIdle(std::atof(argv[2]));
+        if (mode == "tcp-server" && argc == 3)
+            return MeasureTcpServer(std::atof(argv[2]));
         if (mode == "flood" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "show-all")))
             return MeasureFlood(std::atof(argv[2]), std::atof(argv[3]), argc == 5);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "window_bench: %s\n", failure.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: window_bench display SECONDS | cycle MS SECONDS | idle SECONDS | flood SECONDS RATE [show-all]\n");
+    std::fprintf(stderr, "usage: window_bench display SECONDS | cycle MS SECONDS | idle SECONDS | tcp-server SECONDS | flood SECONDS RATE [show-all]\n");
     return 2;
 }
