@@ -26,6 +26,15 @@ constexpr std::array<std::string_view, 4> kDataBitsItems{"5", "6", "7", "8"};
 constexpr std::array<std::string_view, 3> kStopBitsItems{"1", "1.5", "2"};
 constexpr std::array<std::string_view, 3> kFlowControlItems{"无", "RTS/CTS", "XON/XOFF"};
 constexpr std::array<std::string_view, 7> kBaudItems{"600", "1200", "2400", "4800", "9600", "14400", "19200"};
+// In the order of the engine's enumerations; "无" first where the field can be absent.
+constexpr std::array<std::string_view, 4> kLineEndingItems{"无", "CR", "LF", "CR+LF"};
+constexpr std::array<std::string_view, 7> kChecksumItems{"无",     "累加和-8",      "异或-8",      "CRC-8",
+                                                         "CRC-16/MODBUS", "CRC-16/CCITT", "CRC-32"};
+constexpr std::array<std::string_view, 2> kByteOrderItems{"低位在前", "高位在前"};
+constexpr std::array<std::string_view, 4> kFieldWidthItems{"无", "1字节", "2字节", "4字节"};
+constexpr std::array<std::string_view, 2> kMatchPlaceItems{"开头", "任意位置"};
+constexpr std::array<std::string_view, 16> kRuleNumberItems{"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
+                                                            "9", "10", "11", "12", "13", "14", "15", "16"};
 
 constexpr ControlTemplate kAboutControls[] = {
     {IDOK, K::OwnerDrawButton, "确定", 130, 222, 50, 18},
@@ -150,19 +159,63 @@ constexpr ControlTemplate kMessagePageControls[] = {
     {1061, K::CheckBox, "发送如下报文 格式", 12, 23, 84, 10, kCheck},
     {1062, K::RadioButton, "十六进制", 95, 23, 48, 10, kFirstRadio},
     {1072, K::RadioButton, "ASCII字符", 143, 23, 52, 10, kRadio},
-    {1040, K::Edit, "", 12, 38, 179, 14, kMessageText},
+    {1040, K::Edit, "", 12, 38, 116, 14, kMessageText},
+    {IDC_STATIC, K::Static, "行尾", 131, 41, 17, 8},
+    {IDC_MESSAGE_EOL[0], K::ComboBox, "", 150, 39, 41, 60, 0, 0, kLineEndingItems},
     {1063, K::CheckBox, "发送如下报文 格式", 12, 66, 84, 10, kCheck | cs::Group},
     {1065, K::RadioButton, "十六进制", 95, 67, 48, 10, kFirstRadio},
     {1066, K::RadioButton, "ASCII字符", 143, 67, 52, 10, kRadio},
-    {1042, K::Edit, "", 12, 79, 179, 14, kMessageText},
+    {1042, K::Edit, "", 12, 79, 116, 14, kMessageText},
+    {IDC_STATIC, K::Static, "行尾", 131, 82, 17, 8},
+    {IDC_MESSAGE_EOL[1], K::ComboBox, "", 150, 80, 41, 60, 0, 0, kLineEndingItems},
     {1064, K::CheckBox, "发送如下报文 格式", 12, 107, 84, 10, kCheck | cs::Group},
     {1067, K::RadioButton, "十六进制", 95, 108, 48, 10, kFirstRadio},
     {1068, K::RadioButton, "ASCII字符", 143, 107, 52, 10, kRadio},
-    {1041, K::Edit, "", 12, 120, 179, 14, kMessageText},
+    {1041, K::Edit, "", 12, 120, 116, 14, kMessageText},
+    {IDC_STATIC, K::Static, "行尾", 131, 123, 17, 8},
+    {IDC_MESSAGE_EOL[2], K::ComboBox, "", 150, 121, 41, 60, 0, 0, kLineEndingItems},
     {1069, K::CheckBox, "发送如下报文 格式", 12, 149, 84, 10, kCheck | cs::Group},
     {1070, K::RadioButton, "十六进制", 95, 150, 48, 10, kFirstRadio},
     {1071, K::RadioButton, "ASCII字符", 143, 150, 52, 10, kRadio},
-    {1043, K::Edit, "", 12, 163, 179, 14, kMessageText},
+    {1043, K::Edit, "", 12, 163, 116, 14, kMessageText},
+    {IDC_STATIC, K::Static, "行尾", 131, 166, 17, 8},
+    {IDC_MESSAGE_EOL[3], K::ComboBox, "", 150, 164, 41, 60, 0, 0, kLineEndingItems},
+};
+
+// The receive checks and the automatic replies; the rule number chooses which rule the fields
+// below it show.
+constexpr ControlTemplate kReplyPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "接收检查", 7, 7, 189, 48},
+    {IDC_STATIC, K::Static, "校验", 12, 22, 17, 8},
+    {IDC_CHECK_ALGORITHM, K::ComboBox, "", 31, 20, 72, 80, 0, 0, kChecksumItems},
+    {IDC_STATIC, K::Static, "范围", 106, 22, 17, 8},
+    {IDC_CHECK_RANGE, K::Edit, "", 124, 20, 22, 12, kEdit},
+    {IDC_CHECK_ORDER, K::ComboBox, "", 148, 20, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::Static, "序号", 12, 39, 17, 8},
+    {IDC_SEQ_WIDTH, K::ComboBox, "", 31, 37, 72, 60, 0, 0, kFieldWidthItems},
+    {IDC_STATIC, K::Static, "偏移", 106, 39, 17, 8},
+    {IDC_SEQ_OFFSET, K::Edit, "", 124, 37, 22, 12, kEdit},
+    {IDC_SEQ_ORDER, K::ComboBox, "", 148, 37, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::GroupBox, "自动应答", 7, 60, 189, 82},
+    {IDC_STATIC, K::Static, "规则", 12, 75, 17, 8},
+    {IDC_RULE_NUMBER, K::ComboBox, "", 31, 73, 30, 100, 0, 0, kRuleNumberItems},
+    {IDC_STATIC, K::Static, "延时", 100, 75, 17, 8},
+    {IDC_RULE_DELAY, K::Edit, "", 119, 73, 26, 12, kEdit},
+    {IDC_STATIC, K::Static, "毫秒", 148, 75, 17, 8},
+    {IDC_STATIC, K::Static, "匹配", 12, 92, 17, 8},
+    {IDC_RULE_PATTERN, K::Edit, "", 31, 90, 114, 12, kEdit},
+    {IDC_RULE_PLACE, K::ComboBox, "", 148, 90, 44, 40, 0, 0, kMatchPlaceItems},
+    {IDC_STATIC, K::Static, "应答", 12, 108, 17, 8},
+    {IDC_RULE_HEX, K::RadioButton, "十六进制", 31, 107, 46, 10, kFirstRadio},
+    {IDC_RULE_ASCII, K::RadioButton, "ASCII字符", 78, 107, 50, 10, kRadio},
+    {IDC_STATIC, K::Static, "行尾", 130, 108, 17, 8, cs::Group},
+    {IDC_RULE_EOL, K::ComboBox, "", 148, 106, 44, 60, 0, 0, kLineEndingItems},
+    {IDC_RULE_REPLY, K::Edit, "", 12, 123, 180, 14, kEdit},
+    {IDC_STATIC, K::Static, "无应答超时", 12, 150, 42, 8},
+    {IDC_NO_REPLY_TIMEOUT, K::Edit, "", 56, 148, 34, 12, kEdit},
+    {IDC_STATIC, K::Static, "毫秒", 93, 150, 17, 8},
+    {IDC_IMPORT_MESSAGES, K::OwnerDrawButton, "导入…", 12, 168, 50, 14, cs::Group},
+    {IDC_EXPORT_MESSAGES, K::OwnerDrawButton, "导出…", 66, 168, 50, 14},
 };
 
 constexpr ControlTemplate kSendSettingsControls[] = {
@@ -294,6 +347,7 @@ constexpr ControlTemplate kQuickSendControls[] = {
     {IDC_QUICK_SEND_HEX, K::RadioButton, "16进制", 80, 2, 38, 10, kRadio},
     {IDC_QUICK_SEND_NOW, K::OwnerDrawButton, "立即发送", 46, 14, 50, 13, cs::Group},
     {IDC_QUICK_SEND_ON_ENTER, K::CheckBox, "回车发送有效", 98, 16, 58, 10, kCheck},
+    {IDC_QUICK_SEND_EOL, K::ComboBox, "", 120, 1, 36, 60, cs::Group, 0, kLineEndingItems},
     // A TCP server's: where sends go, a row of its own. Hidden on every other port.
     {IDC_QUICK_SEND_TARGET, K::ComboBox, "", 46, 29, 110, 60, cs::Group},
 };
@@ -329,9 +383,13 @@ constexpr std::array kTemplates{
     Child(IDD_VERSION_PAGE, 203, 188, kVersionPageControls),
     Child(IDD_QUICK_SEND, 157, 43, kQuickSendControls),
     Child(IDD_SEPARATED_SEND, 159, 75, kSeparatedSendControls),
+    Child(IDD_REPLY_PAGE, 203, 188, kReplyPageControls),
     Child(IDD_TCP_CLIENT_PAGE, 203, 188, kTcpClientPageControls),
     Child(IDD_TCP_SERVER_PAGE, 203, 188, kTcpServerPageControls),
 };
+// Looked up by binary search.
+static_assert(std::is_sorted(kTemplates.begin(), kTemplates.end(),
+                             [](const DialogTemplate& a, const DialogTemplate& b) { return a.id < b.id; }));
 
 } // namespace
 

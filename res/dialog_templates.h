@@ -75,6 +75,7 @@ inline constexpr int IDD_QUICK_SEND = 196;
 inline constexpr int IDD_SEPARATED_SEND = 199;
 inline constexpr int IDD_TCP_CLIENT_PAGE = 213;
 inline constexpr int IDD_TCP_SERVER_PAGE = 214;
+inline constexpr int IDD_REPLY_PAGE = 205; // receive checks and automatic replies
 
 // Controls shared by the frames.
 inline constexpr int IDOK = 1;
@@ -118,6 +119,7 @@ inline constexpr int IDC_MESSAGE_ENABLE[4] = {1061, 1063, 1064, 1069};
 inline constexpr int IDC_MESSAGE_HEX[4] = {1062, 1065, 1067, 1070};
 inline constexpr int IDC_MESSAGE_ASCII[4] = {1072, 1066, 1068, 1071};
 inline constexpr int IDC_MESSAGE_TEXT[4] = {1040, 1042, 1041, 1043};
+inline constexpr int IDC_MESSAGE_EOL[4] = {1200, 1201, 1202, 1203}; // line ending of an ASCII text
 
 // Display page.
 inline constexpr int IDC_FORMAT_HEX = 1042;
@@ -151,6 +153,28 @@ inline constexpr int IDC_QUICK_SEND_NOW = 1113;
 inline constexpr int IDC_QUICK_SEND_ON_ENTER = 1114;
 inline constexpr int IDC_QUICK_SEND_TARGET = 1125; // a TCP server's: every client or one
 inline constexpr int IDC_SEPARATED_TEXT = 1115;
+inline constexpr int IDC_QUICK_SEND_EOL = 1204;
+
+// Receive checks and automatic replies: the checksum checked and the sequence field watched on
+// receive, the fields of the rule the rule number shows, the no-reply timeout and the message
+// file's import and export.
+inline constexpr int IDC_CHECK_ALGORITHM = 1210;
+inline constexpr int IDC_CHECK_RANGE = 1211;
+inline constexpr int IDC_CHECK_ORDER = 1212;
+inline constexpr int IDC_SEQ_WIDTH = 1213;
+inline constexpr int IDC_SEQ_OFFSET = 1214;
+inline constexpr int IDC_SEQ_ORDER = 1215;
+inline constexpr int IDC_RULE_NUMBER = 1216;
+inline constexpr int IDC_RULE_DELAY = 1217;
+inline constexpr int IDC_RULE_PATTERN = 1218;
+inline constexpr int IDC_RULE_PLACE = 1219;
+inline constexpr int IDC_RULE_HEX = 1220;
+inline constexpr int IDC_RULE_ASCII = 1221;
+inline constexpr int IDC_RULE_EOL = 1222;
+inline constexpr int IDC_RULE_REPLY = 1223;
+inline constexpr int IDC_NO_REPLY_TIMEOUT = 1224;
+inline constexpr int IDC_IMPORT_MESSAGES = 1225;
+inline constexpr int IDC_EXPORT_MESSAGES = 1226;
 
 } // namespace ids
 

@@ -122,6 +122,15 @@ inline constexpr int IDS_CAPTION_TCP_WAITING = 61407;       // %1: why
 inline constexpr int IDS_CAPTION_TCP_CLIENTS = 61408;       // %1: how many
 inline constexpr int IDS_CAPTION_TCP_LISTEN_FAILED = 61409; // %1: why
 inline constexpr int IDS_ALL_CLIENTS = 61410;
+inline constexpr int IDS_TAB_REPLIES = 61380;
+inline constexpr int IDS_FILTER_MESSAGE_FILE = 61381;
+inline constexpr int IDS_MESSAGE_FILE_AT_LINE = 61382;    // %1: the file, %2: the line, %3: why
+inline constexpr int IDS_MESSAGE_FILE_UNREADABLE = 61383; // %1: the file, %2: the system's reason
+inline constexpr int IDS_MESSAGE_FILE_UNWRITABLE = 61384; // %1: the file, %2: the system's reason
+inline constexpr int IDS_RULE_FIELD_BAD = 61385;          // %1: the rule's number, %2: why
+inline constexpr int IDS_FIELD_BAD = 61386;               // %1: why
+inline constexpr int IDS_PANE_TALK_TIP = 61387;           // %1..%6: checksum, sequence and automatic replies
+inline constexpr int IDS_PANE_REPLY_TIP = 61388;          // %1, %2: answered, not; %3..%7: reply times
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

@@ -124,6 +124,13 @@ FieldReader& FieldReader::MinMax(QLineEdit* edit, int value, int min, int max)
     return *this;
 }
 
+FieldReader& FieldReader::Require(QWidget* control, bool holds, const QString& message)
+{
+    if (Ok() && !holds)
+        Fail(control, message);
+    return *this;
+}
+
 void FieldReader::Fail(QWidget* control, const QString& message)
 {
     failed_ = control;

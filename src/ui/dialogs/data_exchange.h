@@ -46,6 +46,9 @@ public:
     // Range check of the field just read; on failure the range message with the bounds.
     FieldReader& MinMax(QLineEdit* edit, int value, int min, int max);
 
+    // A check the caller made of `control`'s value; on failure `message`.
+    FieldReader& Require(QWidget* control, bool holds, const QString& message);
+
     bool Ok() const { return failed_ == nullptr; }
     QWidget* FailedControl() const { return failed_; }
 

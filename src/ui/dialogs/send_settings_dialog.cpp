@@ -1,11 +1,14 @@
 #include "ui/dialogs/send_settings_dialog.h"
 
+#include "engine/port_kind_table.h"
 #include "res/resource_access.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/dialogs/data_exchange.h"
 #include "ui/dialogs/destination_page.h"
+#include "ui/dialogs/message_file_io.h"
 #include "ui/dialogs/message_page.h"
+#include "ui/dialogs/reply_page.h"
 #include "ui/dialogs/serial_page.h"
 #include "ui/dialogs/tcp_client_page.h"
 #include "ui/dialogs/tcp_server_page.h"
@@ -17,18 +20,36 @@
 namespace tembrel {
 
 CSendSettingsDlg::CSendSettingsDlg(QWidget* parent)
-    : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB}, parent)
+    : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB, IDI_FILTER_TAB}, parent)
     , destinationPage_(new CDestinationPage(this))
     , tcpClientPage_(new CTcpClientPage(this))
     , tcpServerPage_(new CTcpServerPage(this))
     , serialPage_(new CSerialPage(this))
     , messagePage_(new CMessagePage(this))
+    , replyPage_(new CReplyPage(this))
 {
     serialPage_->hide();
     tcpClientPage_->hide();
     tcpServerPage_->hide();
     AddTab(ids::IDS_TAB_UDP_SEND, 0, destinationPage_);
     AddTab(ids::IDS_TAB_SEND_MESSAGES, 1, messagePage_);
+    AddTab(ids::IDS_TAB_REPLIES, 2, replyPage_);
+    // An import fills both pages from the file and stores nothing until OK.
+    connect(replyPage_, &CReplyPage::importRequested, this, [this] {
+        if (const auto imported = AskAndImportMessageFile(this, loaded_)) {
+            messagePage_->Load(imported->messages);
+            replyPage_->Load(imported->talk);
+        }
+    });
+    connect(replyPage_, &CReplyPage::exportRequested, this, [this] {
+        PortSettings current = loaded_;
+        FieldReader reader(this);
+        replyPage_->Read(reader, current.talk);
+        if (!Accepted(reader))
+            return;
+        messagePage_->Read(current.messages);
+        AskAndExportMessageFile(this, current);
+    });
 }
 
 void CSendSettingsDlg::Load(const PortSettings& settings, const SerialLineSettings* serialLine)
@@ -45,7 +66,11 @@ void CSendSettingsDlg::Load(const PortSettings& settings, const SerialLineSettin
         TabControl()->setTabText(0, ResourceString(PortPageTitle()));
         PortPage()->Load(settings);
     }
+    loaded_ = settings;
     messagePage_->Load(settings.messages);
+    replyPage_->Load(settings.talk);
+    // Checks and replies need a port that also receives.
+    TabControl()->setTabVisible(2, KindRow(portKind_).receives);
 }
 
 CPortPage* CSendSettingsDlg::PortPage() const
@@ -88,6 +113,8 @@ bool CSendSettingsDlg::OnOk()
         serialPage_->Read(reader, line);
     else
         PortPage()->Read(reader, settings);
+    if (KindRow(portKind_).receives)
+        replyPage_->Read(reader, settings.talk);
     if (!Accepted(reader))
         return false;
     messagePage_->Read(settings.messages);

@@ -1,6 +1,7 @@
 #pragma once
 // Settings of a sending port: where and how (the destination page for UDP, the client or
-// server page for TCP, the serial page for a serial line) and the four stored messages.
+// server page for TCP, the serial page for a serial line), the four stored messages, and
+// the receive checks and automatic replies.
 
 #include "engine/port_settings.h"
 #include "ui/dialogs/tabbed_dialog.h"
@@ -10,6 +11,7 @@ namespace tembrel {
 class CDestinationPage;
 class CMessagePage;
 class CPortPage;
+class CReplyPage;
 class CSerialPage;
 class CTcpClientPage;
 class CTcpServerPage;
@@ -23,7 +25,8 @@ public:
     // destinationAddress, sendMode and sendInterval; TcpClient the same and localPort;
     // TcpServer receivePort, bindAddress, maxClients, sendMode and sendInterval;
     // Serial1/Serial2 edit `serialLine` (the application's record of the port's line, required
-    // for those kinds) instead. All edit settings.messages. OK writes every field at once; Cancel (or a failed check, which keeps
+    // for those kinds) instead. All edit settings.messages and settings.talk. OK writes every
+    // field at once; Cancel (or a failed check, which keeps
     // the dialog open) writes nothing. Returns true for OK.
     bool Run(PortSettings& settings, SerialLineSettings* serialLine = nullptr);
 
@@ -35,6 +38,7 @@ public:
     CTcpServerPage* tcpServerPage() const { return tcpServerPage_; }
     CSerialPage* serialPage() const { return serialPage_; }
     CMessagePage* messagePage() const { return messagePage_; }
+    CReplyPage* replyPage() const { return replyPage_; }
 
 protected:
     bool OnOk() override;
@@ -50,6 +54,8 @@ private:
     CTcpServerPage* tcpServerPage_;
     CSerialPage* serialPage_;
     CMessagePage* messagePage_;
+    CReplyPage* replyPage_;
+    PortSettings loaded_;                        // what the pages show, less the user's edits
     PortKind portKind_ = PortKind::UdpSend;
     PortSettings* settings_ = nullptr;           // during a run
     SerialLineSettings* serialLine_ = nullptr;   // during a run of a serial port

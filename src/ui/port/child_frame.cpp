@@ -158,6 +158,9 @@ bool CChildFrame::RunSettingsDialog(bool creating)
         break;
     }
     lineDevice_.clear(); // the settings name the device again
+    // An imported message file may bring the quick-send bar's line ending.
+    if (quickSendDlg != nullptr)
+        quickSendDlg->SetLineEnding(settings.talk.quickSend.lineEnding);
     UpdateCaption();
     return true;
 }
@@ -271,8 +274,11 @@ void CChildFrame::BuildStatusBar()
     statusBar_->addPermanentWidget(countLabel);
     statusBar_->addPermanentWidget(countPane_);
     statusBar_->addPermanentWidget(limitPane_);
+    // Replies are timed on a port that sends what it then waits an answer to.
+    const bool timesReplies = KindRow(settings.portKind).receives && KindSends(settings.portKind);
     trafficPanes_ = new CTrafficPanes(statusBar_, settings.portKind, session_->Engine().SharedCounters(),
-                                      [&recording = session_->Recording()] { return recording.State(); });
+                                      [&recording = session_->Recording()] { return recording.State(); },
+                                      timesReplies ? session_->Engine().SharedReplyTimes() : nullptr);
     connect(session_.get(), &CPortSession::recordingChanged, trafficPanes_, &CTrafficPanes::Refresh);
     connect(trafficPanes_, &CTrafficPanes::grew, this, &CChildFrame::MakeRoomForStatusBar);
     setStatusBar(statusBar_);
@@ -301,6 +307,7 @@ void CChildFrame::BuildDockingBars()
         return bar;
     };
     quickSendDlg = new CQuickSendDlg;
+    quickSendDlg->SetLineEnding(settings.talk.quickSend.lineEnding);
     connect(quickSendDlg, &CQuickSendDlg::quickSend, this, &CChildFrame::OnQuickSend);
     if (KindUi(settings.portKind).choosesSendTarget) {
         quickSendDlg->SetSendTargets({});
@@ -430,6 +437,11 @@ void CChildFrame::OnQuickSend(bool hex, const QByteArray& text)
 {
     host_.ActivatePort(this);
     quickSendText = text;
+    // The bar's line ending is the port's quick-send field, which the engine adds.
+    if (settings.talk.quickSend.lineEnding != quickSendDlg->lineEnding()) {
+        settings.talk.quickSend.lineEnding = quickSendDlg->lineEnding();
+        session_->ApplySettings(settings, SerialLine());
+    }
     session_->Engine().QuickSend(hex ? TextFormat::Hex : TextFormat::Ascii,
                               std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace tembrel {
 namespace {
 
@@ -38,6 +40,7 @@ CQuickSendDlg::CQuickSendDlg(QWidget* parent)
     , formatGroup_(form_.RadioGroup(ids::IDC_QUICK_SEND_ASCII))
     , sendNow_(form_.Get<CIconButton>(ids::IDC_QUICK_SEND_NOW))
     , enterSendsBox_(form_.Get<QCheckBox>(ids::IDC_QUICK_SEND_ON_ENTER))
+    , lineEndingBox_(form_.Get<QComboBox>(ids::IDC_QUICK_SEND_EOL))
     , target_(form_.Get<QComboBox>(ids::IDC_QUICK_SEND_TARGET))
     // The send target's row shows only on a TCP server's port: the bar's own size ends above it.
     , templateSize_(width(), target_->y())
@@ -47,6 +50,8 @@ CQuickSendDlg::CQuickSendDlg(QWidget* parent)
     LayOut();
     formatGroup_->button(kAsciiButton)->setChecked(true);
     enterSendsBox_->setChecked(true);
+    // Hex bytes go out as typed: the line ending is for text.
+    connect(formatGroup_->button(kAsciiButton), &QAbstractButton::toggled, lineEndingBox_, &QWidget::setEnabled);
 
     connect(target_, &QComboBox::activated, this, [this] { emit sendTargetChosen(SendTarget()); });
     connect(sendNow_, &QPushButton::clicked, this, &CQuickSendDlg::OnSendNow);
@@ -63,6 +68,16 @@ int CQuickSendDlg::hexSelected() const
     return formatGroup_->checkedId() == kHexButton ? 1 : 0;
 }
 
+LineEnding CQuickSendDlg::lineEnding() const
+{
+    return static_cast<LineEnding>(std::max(0, lineEndingBox_->currentIndex()));
+}
+
+void CQuickSendDlg::SetLineEnding(LineEnding ending)
+{
+    lineEndingBox_->setCurrentIndex(static_cast<int>(ending));
+}
+
 int CQuickSendDlg::enterSends() const
 {
     return enterSendsBox_->isChecked() ? 1 : 0;
@@ -77,7 +92,8 @@ void CQuickSendDlg::LayOut()
     const DialogBaseUnits& units = form_.Units();
     QWidget* ascii = formatGroup_->button(kAsciiButton);
     QWidget* hex = formatGroup_->button(kHexButton);
-    for (QWidget* control : {ascii, hex, static_cast<QWidget*>(sendNow_), static_cast<QWidget*>(enterSendsBox_)}) {
+    for (QWidget* control : {ascii, hex, static_cast<QWidget*>(lineEndingBox_), static_cast<QWidget*>(sendNow_),
+                             static_cast<QWidget*>(enterSendsBox_)}) {
         control->setMinimumSize(control->size().expandedTo(control->sizeHint()));
         control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -88,6 +104,7 @@ void CQuickSendDlg::LayOut()
     formatRow->setSpacing(gap);
     formatRow->addWidget(ascii);
     formatRow->addWidget(hex);
+    formatRow->addWidget(lineEndingBox_);
     formatRow->addStretch(1);
     auto* sendRow = new QHBoxLayout;
     sendRow->setSpacing(gap);

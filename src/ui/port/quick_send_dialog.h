@@ -1,7 +1,8 @@
 #pragma once
 // The client of the quick-send bar (template 196): a multi-line edit that grows with the bar,
-// the "ASCII" / "16进制" choice, "立即发送" and "回车发送有效", and on a TCP server's bar the
-// choice of where sends go ("全部客户端" or one connected client). Its minimum size is the smallest
+// the "ASCII" / "16进制" choice with the line ending of an ASCII text, "立即发送" and
+// "回车发送有效", and on a TCP server's bar the choice of where sends go ("全部客户端" or one
+// connected client). Its minimum size is the smallest
 // that shows every control whole, none over another. The text goes to the port window
 // that owns the bar through quickSend(), wherever the bar is docked or floating.
 //
@@ -11,6 +12,7 @@
 // posted); it activates the port window and passes the bytes to PortEngine::QuickSend with
 // TextFormat::Hex or TextFormat::Ascii.
 
+#include "engine/message_fields.h"
 #include "ui/dialogs/template_form.h"
 
 #include <QByteArray>
@@ -42,6 +44,9 @@ public:
     QString sendText() const;
     int hexSelected() const;
     int enterSends() const;
+    // The line ending the port adds to an ASCII text (the port's quick-send fields).
+    LineEnding lineEnding() const;
+    void SetLineEnding(LineEnding ending);
 
     // A TCP server's bar: shows the target choice with "全部客户端" and `clients`, keeping the
     // chosen client while it is still connected (else every client is chosen again).
@@ -82,6 +87,7 @@ private:
     QButtonGroup* formatGroup_;
     CIconButton* sendNow_;
     QCheckBox* enterSendsBox_;
+    QComboBox* lineEndingBox_;
     QComboBox* target_;
     std::vector<sockaddr_in> targets_; // the clients the choice lists, after "全部客户端"
     QSize templateSize_;

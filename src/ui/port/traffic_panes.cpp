@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include <initializer_list>
 #include <utility>
 
 namespace tembrel {
@@ -43,14 +44,36 @@ void ShowAlarm(QLabel* pane, bool alarm)
     pane->setPalette(palette);
 }
 
-QString CountsTip(const PortCounts& c)
+QString FiguresText(int stringId, std::initializer_list<std::uint64_t> figures)
 {
-    QString tip = ResourceString(ids::IDS_PANE_COUNTS_TIP);
-    for (const std::uint64_t figure : {c.received, c.sent, c.shown, c.droppedDisplay, c.Lost(), c.droppedOversize,
-                                       c.droppedKernel, c.droppedCapture, c.captured})
-        tip = tip.arg(figure);
+    QString text = ResourceString(stringId);
+    for (const std::uint64_t figure : figures)
+        text = text.arg(figure);
+    return text;
+}
+
+QString Milliseconds(double ms) { return QString::number(ms, 'f', 3); }
+
+QString CountsTip(const PortCounts& c, bool receives, const ReplyTimes* replyTimes)
+{
+    QString tip = FiguresText(ids::IDS_PANE_COUNTS_TIP, {c.received, c.sent, c.shown, c.droppedDisplay, c.Lost(),
+                                                         c.droppedOversize, c.droppedKernel, c.droppedCapture,
+                                                         c.captured});
     if (c.cycleMissed != 0)
         tip += QLatin1Char('\n') + ResourceString(ids::IDS_PANE_CYCLE_MISSED_TIP).arg(c.cycleMissed);
+    if (receives)
+        tip += QLatin1Char('\n') + FiguresText(ids::IDS_PANE_TALK_TIP, {c.badChecksum, c.seqLost, c.seqDup,
+                                                                       c.seqReordered, c.autoReplies,
+                                                                       c.autoRepliesDropped});
+    if (replyTimes != nullptr) {
+        const ReplyTimeFigures times = replyTimes->Figures();
+        tip += QLatin1Char('\n') + ResourceString(ids::IDS_PANE_REPLY_TIP)
+                                      .arg(c.replies)
+                                      .arg(c.noReply)
+                                      .arg(times.count)
+                                      .arg(Milliseconds(times.minMs), Milliseconds(times.p50Ms),
+                                           Milliseconds(times.p99Ms), Milliseconds(times.maxMs));
+    }
     return tip;
 }
 
@@ -75,8 +98,9 @@ QString RecordingTip(const RecordingState& state)
 } // namespace
 
 CTrafficPanes::CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
-                             RecordingSource recording)
+                             RecordingSource recording, std::shared_ptr<const ReplyTimes> replyTimes)
     : QObject(bar), counters_(std::move(counters)), recording_(std::move(recording)),
+      replyTimes_(std::move(replyTimes)), receives_(KindRow(kind).receives),
       trafficId_(KindRow(kind).receives ? ids::IDS_PANE_RECEIVED : ids::IDS_PANE_SENT),
       traffic_(AddPane(bar, trafficId_)), unshown_(AddPane(bar, ids::IDS_PANE_UNSHOWN)),
       lost_(AddPane(bar, ids::IDS_PANE_LOST)), recordingPane_(AddPane(bar, ids::IDS_PANE_RECORDING))
@@ -135,7 +159,7 @@ void CTrafficPanes::Show(const PortCounts& now)
     SetText(traffic_, ResourceString(trafficId_).arg(trafficId_ == ids::IDS_PANE_SENT ? now.sent : now.received));
     SetText(unshown_, ResourceString(ids::IDS_PANE_UNSHOWN).arg(now.droppedDisplay));
     SetText(lost_, ResourceString(ids::IDS_PANE_LOST).arg(now.Lost()));
-    const QString tip = CountsTip(now);
+    const QString tip = CountsTip(now, receives_, replyTimes_.get());
     for (QLabel* pane : {traffic_, unshown_, lost_})
         pane->setToolTip(tip);
 }

@@ -1,15 +1,16 @@
 #pragma once
 // Status-bar panes of a port window: how many messages it received (sent, for a UDP send
 // port), how many the display skipped by design ("未显示": sampled out, not lost) and how
-// many were really lost ("丢失", red above 0), with every counter in their tooltip, and,
-// while the port records to a file, how that recording fares. They read the engine's
-// counters at every display frame and repaint only when a figure changed, so a flood costs
-// them nothing more than an idle port. A pane that needs more room for its figure widens
-// and says so (grew), so that its window can make room: no figure is ever cut off.
-// User-interface thread only.
+// many were really lost ("丢失", red above 0), with every counter (and, on a port that sends
+// and receives, the reply times) in their tooltip, and, while the port records to a file, how
+// that recording fares. They read the engine's counters at every display frame and repaint
+// only when a figure changed, so a flood costs them nothing more than an idle port. A pane
+// that needs more room for its figure widens and says so (grew), so that its window can make
+// room: no figure is ever cut off. User-interface thread only.
 
 #include "engine/port_counters.h"
 #include "engine/port_settings.h"
+#include "engine/reply_times.h"
 #include "ui/port/display_frames.h"
 
 #include <QObject>
@@ -39,9 +40,10 @@ public:
     using RecordingSource = std::function<RecordingState()>;
 
     // Adds the panes at the right end of `bar`; the recording pane, hidden while nothing
-    // records, asks `recording` for its state.
+    // records, asks `recording` for its state. The reply times are shown on ports that send
+    // and receive.
     CTrafficPanes(QStatusBar* bar, PortKind kind, std::shared_ptr<const PortCounters> counters,
-                  RecordingSource recording = {});
+                  RecordingSource recording = {}, std::shared_ptr<const ReplyTimes> replyTimes = {});
     ~CTrafficPanes() override;
 
     QLabel* TrafficPane() const { return traffic_; }
@@ -66,6 +68,8 @@ private:
 
     std::shared_ptr<const PortCounters> counters_;
     const RecordingSource recording_;
+    const std::shared_ptr<const ReplyTimes> replyTimes_; // null where replies are not timed
+    const bool receives_;
     const int trafficId_;
     QLabel* traffic_;
     QLabel* unshown_;

@@ -27,7 +27,11 @@ QWidget* SendDialog(PortKind kind, int tab)
     static SerialLineSettings line = SerialLineSettings::ForLine(0);
     PortSettings settings;
     settings.portKind = kind;
-    settings.messages[1] = {1, TextFormat::Ascii, "hello\r\n"};
+    MessageFields crlf;
+    crlf.lineEnding = LineEnding::CrLf;
+    settings.messages[1] = {1, TextFormat::Ascii, "hello", crlf};
+    settings.talk.check = ChecksumField{ChecksumAlgorithm::Crc16Modbus, 0, -1, ByteOrder::Little};
+    settings.talk.replyRules.push_back({"'PING'", MatchPlace::Start, {0, TextFormat::Ascii, "PONG", crlf}, 5});
     auto* dialog = new CSendSettingsDlg;
     dialog->Load(settings, &line);
     return OnTab(dialog, tab);
@@ -67,6 +71,7 @@ const ShotRegistrar receive("dialog_135_receive_settings", [] {
 const ShotRegistrar sendDestination("dialog_156_send_udp_destination", [] { return SendDialog(PortKind::UdpSend, 0); });
 const ShotRegistrar sendMessages("dialog_156_send_udp_messages", [] { return SendDialog(PortKind::UdpSend, 1); });
 const ShotRegistrar sendSerial("dialog_156_send_serial_line", [] { return SendDialog(PortKind::Serial1, 0); });
+const ShotRegistrar sendSerialReplies("dialog_156_send_serial_replies", [] { return SendDialog(PortKind::Serial1, 2); });
 const ShotRegistrar displayContent("dialog_160_display_content", [] { return DisplayDialog(0); });
 const ShotRegistrar displayFilter("dialog_160_display_filter", [] { return DisplayDialog(1); });
 const ShotRegistrar quickSendForm("template_196_quick_send", [] { return BareForm(ids::IDD_QUICK_SEND); });
