@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 using namespace tembrel;
@@ -46,9 +47,11 @@ TEST(TrafficPanes, ShowTheKindsOwnCountAndWidenForLargeFigures)
         EXPECT_GT(panes.LostPane()->width(), openingWidth);
         EXPECT_GE(panes.LostPane()->width(), panes.LostPane()->sizeHint().width());
         EXPECT_EQ(grew.count(), 1) << "the window must learn that a pane widened";
+        const QString counts = "收到 7\n发出 3\n显示 0\n未显示 0（显示只是取样，报文未丢失）\n丢失 9000000000\n"
+                               "\u3000超长截断 0\n\u3000内核接收缓冲区溢出 4000000000\n\u3000记录未能写入 5000000000\n记录 0";
+        // A port that receives also tells what its checks and replies found.
         EXPECT_EQ(panes.LostPane()->toolTip(),
-                  "收到 7\n发出 3\n显示 0\n未显示 0（显示只是取样，报文未丢失）\n丢失 9000000000\n"
-                  "\u3000超长截断 0\n\u3000内核接收缓冲区溢出 4000000000\n\u3000记录未能写入 5000000000\n记录 0");
+                  sends ? counts : counts + "\n校验错 0\n序号丢失 0\n序号重复 0\n序号乱序 0\n自动应答 0\n自动应答来不及发出 0");
     }
 }
 
@@ -107,6 +110,30 @@ TEST(TrafficPanes, TheTooltipTellsTheSendsACycleSkipped)
     ASSERT_TRUE(ProcessUntil([&] { return panes.TrafficPane()->toolTip().endsWith("\n周期漏发 12"); }))
         << panes.TrafficPane()->toolTip().toStdString();
     EXPECT_EQ(panes.LostPane()->toolTip(), panes.TrafficPane()->toolTip());
+}
+
+TEST(TrafficPanes, ThePortsThatTimeRepliesShowTheTalkCountersAndReplyTimes)
+{
+    QStatusBar bar;
+    auto counters = std::make_shared<PortCounters>();
+    auto times = std::make_shared<ReplyTimes>();
+    const CTrafficPanes panes(&bar, PortKind::Serial1, counters, {}, times);
+    for (const int us : {1500, 250, 4000})
+        times->Add(std::chrono::microseconds(us));
+    PortCounters::Add(counters->replies, 3);
+    PortCounters::Add(counters->noReply, 2);
+    PortCounters::Add(counters->badChecksum, 1);
+    PortCounters::Add(counters->seqLost, 4);
+    PortCounters::Add(counters->seqDup, 5);
+    PortCounters::Add(counters->seqReordered, 6);
+    PortCounters::Add(counters->autoReplies, 7);
+    PortCounters::Add(counters->autoRepliesDropped, 8);
+    ASSERT_TRUE(ProcessUntil([&] { return panes.TrafficPane()->toolTip().contains("校验错 1"); }));
+    const QStringList lines = panes.TrafficPane()->toolTip().split('\n');
+    const QStringList talk = lines.mid(9);
+    EXPECT_EQ(talk, QStringList({"校验错 1", "序号丢失 4", "序号重复 5", "序号乱序 6", "自动应答 7",
+                                 "自动应答来不及发出 8", "收到应答 3", "无应答 2",
+                                 "应答时间 3 次：最小 0.250 中位 1.500 p99 4.000 最大 4.000 毫秒"}));
 }
 
 } // namespace
