@@ -194,6 +194,12 @@ void PortEngine::QuickSend(TextFormat format, std::string_view text)
     Trigger();
 }
 
+void PortEngine::SetQuickSendFields(const MessageFields& fields)
+{
+    std::lock_guard guard(settingsLock_);
+    talk_.quickSend = fields;
+}
+
 DisplaySettings PortEngine::GetDisplaySettings() const
 {
     std::lock_guard guard(displaySettingsLock_);

@@ -90,6 +90,9 @@ public:
     // The quick-send bar's message, with the talk settings' quick-send fields: into the
     // quick-send slot, then sent before the next stored message.
     void QuickSend(TextFormat format, std::string_view text);
+    // The quick-send bar's own choice of those fields: taken at once, with no restart of the
+    // port as ApplySettings would.
+    void SetQuickSendFields(const MessageFields& fields);
 
     // Display settings: read by the pump for every record, replaced whole by the dialog.
     DisplaySettings GetDisplaySettings() const;

@@ -64,6 +64,8 @@ public:
         record_.arrivalMicros = details.arrivalMicros != 0 ? details.arrivalMicros : RealTimeMicros();
         record_.marks = 0;
         const bool whole = length <= static_cast<int>(MaxPayload);
+        // Settings changed while the socket waited hold for this datagram already.
+        conversation_.Refresh();
         if (whole && conversation_.WatchesReceived())
             conversation_.Received(record_, Conversation::Clock::now());
         sockaddr_in destination = details.from;

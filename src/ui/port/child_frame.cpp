@@ -440,7 +440,7 @@ void CChildFrame::OnQuickSend(bool hex, const QByteArray& text)
     // The bar's line ending is the port's quick-send field, which the engine adds.
     if (settings.talk.quickSend.lineEnding != quickSendDlg->lineEnding()) {
         settings.talk.quickSend.lineEnding = quickSendDlg->lineEnding();
-        session_->ApplySettings(settings, SerialLine());
+        session_->Engine().SetQuickSendFields(settings.talk.quickSend);
     }
     session_->Engine().QuickSend(hex ? TextFormat::Hex : TextFormat::Ascii,
                               std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
