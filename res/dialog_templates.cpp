@@ -182,6 +182,54 @@ constexpr ControlTemplate kMessagePageControls[] = {
     {IDC_MESSAGE_EOL[3], K::ComboBox, "", 150, 164, 41, 60, 0, 0, kLineEndingItems},
 };
 
+// The checksum and counter of each stored message, in the order of the message page.
+constexpr ControlTemplate kMessageFieldsPageControls[] = {
+    {IDC_STATIC, K::GroupBox, "报文1", 7, 7, 189, 42},
+    {IDC_STATIC, K::Static, "校验", 12, 22, 17, 8},
+    {IDC_FIELD_CHECKSUM[0], K::ComboBox, "", 31, 20, 72, 80, 0, 0, kChecksumItems},
+    {IDC_STATIC, K::Static, "范围", 106, 22, 17, 8},
+    {IDC_FIELD_RANGE[0], K::Edit, "", 124, 20, 22, 12, kEdit},
+    {IDC_FIELD_CHECKSUM_ORDER[0], K::ComboBox, "", 148, 20, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::Static, "计数", 12, 37, 17, 8},
+    {IDC_FIELD_COUNTER_WIDTH[0], K::ComboBox, "", 31, 35, 72, 60, 0, 0, kFieldWidthItems},
+    {IDC_STATIC, K::Static, "偏移", 106, 37, 17, 8},
+    {IDC_FIELD_COUNTER_OFFSET[0], K::Edit, "", 124, 35, 22, 12, kEdit},
+    {IDC_FIELD_COUNTER_ORDER[0], K::ComboBox, "", 148, 35, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::GroupBox, "报文2", 7, 52, 189, 42},
+    {IDC_STATIC, K::Static, "校验", 12, 67, 17, 8},
+    {IDC_FIELD_CHECKSUM[1], K::ComboBox, "", 31, 65, 72, 80, 0, 0, kChecksumItems},
+    {IDC_STATIC, K::Static, "范围", 106, 67, 17, 8},
+    {IDC_FIELD_RANGE[1], K::Edit, "", 124, 65, 22, 12, kEdit},
+    {IDC_FIELD_CHECKSUM_ORDER[1], K::ComboBox, "", 148, 65, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::Static, "计数", 12, 82, 17, 8},
+    {IDC_FIELD_COUNTER_WIDTH[1], K::ComboBox, "", 31, 80, 72, 60, 0, 0, kFieldWidthItems},
+    {IDC_STATIC, K::Static, "偏移", 106, 82, 17, 8},
+    {IDC_FIELD_COUNTER_OFFSET[1], K::Edit, "", 124, 80, 22, 12, kEdit},
+    {IDC_FIELD_COUNTER_ORDER[1], K::ComboBox, "", 148, 80, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::GroupBox, "报文3", 7, 97, 189, 42},
+    {IDC_STATIC, K::Static, "校验", 12, 112, 17, 8},
+    {IDC_FIELD_CHECKSUM[2], K::ComboBox, "", 31, 110, 72, 80, 0, 0, kChecksumItems},
+    {IDC_STATIC, K::Static, "范围", 106, 112, 17, 8},
+    {IDC_FIELD_RANGE[2], K::Edit, "", 124, 110, 22, 12, kEdit},
+    {IDC_FIELD_CHECKSUM_ORDER[2], K::ComboBox, "", 148, 110, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::Static, "计数", 12, 127, 17, 8},
+    {IDC_FIELD_COUNTER_WIDTH[2], K::ComboBox, "", 31, 125, 72, 60, 0, 0, kFieldWidthItems},
+    {IDC_STATIC, K::Static, "偏移", 106, 127, 17, 8},
+    {IDC_FIELD_COUNTER_OFFSET[2], K::Edit, "", 124, 125, 22, 12, kEdit},
+    {IDC_FIELD_COUNTER_ORDER[2], K::ComboBox, "", 148, 125, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::GroupBox, "报文4", 7, 142, 189, 42},
+    {IDC_STATIC, K::Static, "校验", 12, 157, 17, 8},
+    {IDC_FIELD_CHECKSUM[3], K::ComboBox, "", 31, 155, 72, 80, 0, 0, kChecksumItems},
+    {IDC_STATIC, K::Static, "范围", 106, 157, 17, 8},
+    {IDC_FIELD_RANGE[3], K::Edit, "", 124, 155, 22, 12, kEdit},
+    {IDC_FIELD_CHECKSUM_ORDER[3], K::ComboBox, "", 148, 155, 44, 40, 0, 0, kByteOrderItems},
+    {IDC_STATIC, K::Static, "计数", 12, 172, 17, 8},
+    {IDC_FIELD_COUNTER_WIDTH[3], K::ComboBox, "", 31, 170, 72, 60, 0, 0, kFieldWidthItems},
+    {IDC_STATIC, K::Static, "偏移", 106, 172, 17, 8},
+    {IDC_FIELD_COUNTER_OFFSET[3], K::Edit, "", 124, 170, 22, 12, kEdit},
+    {IDC_FIELD_COUNTER_ORDER[3], K::ComboBox, "", 148, 170, 44, 40, 0, 0, kByteOrderItems},
+};
+
 // The receive checks and the automatic replies; the rule number chooses which rule the fields
 // below it show.
 constexpr ControlTemplate kReplyPageControls[] = {
@@ -384,6 +432,7 @@ constexpr std::array kTemplates{
     Child(IDD_QUICK_SEND, 157, 43, kQuickSendControls),
     Child(IDD_SEPARATED_SEND, 159, 75, kSeparatedSendControls),
     Child(IDD_REPLY_PAGE, 203, 188, kReplyPageControls),
+    Child(IDD_MESSAGE_FIELDS_PAGE, 203, 188, kMessageFieldsPageControls),
     Child(IDD_TCP_CLIENT_PAGE, 203, 188, kTcpClientPageControls),
     Child(IDD_TCP_SERVER_PAGE, 203, 188, kTcpServerPageControls),
 };

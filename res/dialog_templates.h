@@ -76,6 +76,7 @@ inline constexpr int IDD_SEPARATED_SEND = 199;
 inline constexpr int IDD_TCP_CLIENT_PAGE = 213;
 inline constexpr int IDD_TCP_SERVER_PAGE = 214;
 inline constexpr int IDD_REPLY_PAGE = 205; // receive checks and automatic replies
+inline constexpr int IDD_MESSAGE_FIELDS_PAGE = 206; // checksum and counter of the stored messages
 
 // Controls shared by the frames.
 inline constexpr int IDOK = 1;
@@ -154,6 +155,15 @@ inline constexpr int IDC_QUICK_SEND_ON_ENTER = 1114;
 inline constexpr int IDC_QUICK_SEND_TARGET = 1125; // a TCP server's: every client or one
 inline constexpr int IDC_SEPARATED_TEXT = 1115;
 inline constexpr int IDC_QUICK_SEND_EOL = 1204;
+
+// Message fields page: per stored message, its checksum (algorithm, range, byte order) and its
+// counter (width, offset, byte order).
+inline constexpr int IDC_FIELD_CHECKSUM[4] = {1230, 1231, 1232, 1233};
+inline constexpr int IDC_FIELD_RANGE[4] = {1234, 1235, 1236, 1237};
+inline constexpr int IDC_FIELD_CHECKSUM_ORDER[4] = {1238, 1239, 1240, 1241};
+inline constexpr int IDC_FIELD_COUNTER_WIDTH[4] = {1242, 1243, 1244, 1245};
+inline constexpr int IDC_FIELD_COUNTER_OFFSET[4] = {1246, 1247, 1248, 1249};
+inline constexpr int IDC_FIELD_COUNTER_ORDER[4] = {1250, 1251, 1252, 1253};
 
 // Receive checks and automatic replies: the checksum checked and the sequence field watched on
 // receive, the fields of the rule the rule number shows, the no-reply timeout and the message

@@ -159,6 +159,7 @@ constexpr Entry kStrings[] = {
     {61386, "%1。"},
     {61387, "校验错 %1\n序号丢失 %2\n序号重复 %3\n序号乱序 %4\n自动应答 %5\n自动应答来不及发出 %6"},
     {61388, "收到应答 %1\n无应答 %2\n应答时间 %3 次：最小 %4 中位 %5 p99 %6 最大 %7 毫秒"},
+    {61389, "报文字段"},
 
     // TCP ports in the window: tabs, captions and the send target.
     {61400, "TCP客户端"},

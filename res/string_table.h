@@ -130,7 +130,8 @@ inline constexpr int IDS_MESSAGE_FILE_UNWRITABLE = 61384; // %1: the file, %2: t
 inline constexpr int IDS_RULE_FIELD_BAD = 61385;          // %1: the rule's number, %2: why
 inline constexpr int IDS_FIELD_BAD = 61386;               // %1: why
 inline constexpr int IDS_PANE_TALK_TIP = 61387;           // %1..%6: checksum, sequence and automatic replies
-inline constexpr int IDS_PANE_REPLY_TIP = 61388;          // %1, %2: answered, not; %3..%7: reply times
+inline constexpr int IDS_PANE_REPLY_TIP = 61388;
+inline constexpr int IDS_TAB_MESSAGE_FIELDS = 61389;          // %1, %2: answered, not; %3..%7: reply times
 // Framework messages.
 inline constexpr int AFX_IDP_INVALID_FILENAME = 61696;
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

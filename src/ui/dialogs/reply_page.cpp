@@ -1,12 +1,12 @@
 #include "ui/dialogs/reply_page.h"
 
 #include "engine/byte_pattern.h"
-#include "engine/message_fields.h"
 #include "res/resource_access.h"
 #include "res/string_table.h"
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/icon_button.h"
 #include "ui/dialogs/data_exchange.h"
+#include "ui/dialogs/field_controls.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,10 +17,6 @@
 namespace tembrel {
 namespace {
 
-// The checksum and field-width lists start with "无": no field.
-constexpr int kNoField = 0;
-constexpr int kFieldWidths[] = {0, 1, 2, 4};
-
 QString FromGbkString(const std::string& text)
 {
     return FromGbk(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
@@ -28,30 +24,12 @@ QString FromGbkString(const std::string& text)
 
 std::string ToGbkString(const QString& text) { return ToGbk(text).toStdString(); }
 
-QString Why(int stringId) { return ResourceString(ids::IDS_FIELD_BAD).arg(ResourceString(stringId)); }
-
-// "FROM:TO" of a checksum range; empty for the whole message.
-QString RangeText(const ChecksumField& field)
-{
-    if (field.from == 0 && field.to == -1)
-        return {};
-    return QStringLiteral("%1:%2").arg(field.from).arg(field.to);
-}
-
-int WidthIndex(int width)
-{
-    for (int i = 0; i < static_cast<int>(std::size(kFieldWidths)); ++i)
-        if (kFieldWidths[i] == width)
-            return i;
-    return kNoField;
-}
-
 } // namespace
 
 CReplyPage::CReplyPage(QWidget* parent)
     : CDialogPage(ids::IDD_REPLY_PAGE, parent)
 {
-    connect(Get<QComboBox>(ids::IDC_CHECK_ALGORITHM), &QComboBox::activated, this, &CReplyPage::OnAlgorithmChosen);
+    FollowUsualOrder(Check(), this);
     connect(Get<QComboBox>(ids::IDC_RULE_NUMBER), &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index != shownRule_)
             ShowRule(index);
@@ -60,29 +38,22 @@ CReplyPage::CReplyPage(QWidget* parent)
     connect(Get<CIconButton>(ids::IDC_EXPORT_MESSAGES), &QPushButton::clicked, this, &CReplyPage::exportRequested);
 }
 
-void CReplyPage::OnAlgorithmChosen(int index)
+ChecksumControls CReplyPage::Check() const
 {
-    // A new algorithm brings its usual byte order; the user may still change it.
-    if (index == kNoField)
-        return;
-    const ChecksumAlgorithm algorithm = AllChecksumAlgorithms[index - 1];
-    const auto parsed = ParseChecksumField(ChecksumName(algorithm));
-    if (const auto* field = std::get_if<ChecksumField>(&parsed))
-        WriteComboIndex(Get<QComboBox>(ids::IDC_CHECK_ORDER), static_cast<int>(field->order));
+    return {Get<QComboBox>(ids::IDC_CHECK_ALGORITHM), Get<QLineEdit>(ids::IDC_CHECK_RANGE),
+            Get<QComboBox>(ids::IDC_CHECK_ORDER)};
+}
+
+CounterControls CReplyPage::Sequence() const
+{
+    return {Get<QComboBox>(ids::IDC_SEQ_WIDTH), Get<QLineEdit>(ids::IDC_SEQ_OFFSET), Get<QComboBox>(ids::IDC_SEQ_ORDER)};
 }
 
 void CReplyPage::Load(const TalkSettings& talk)
 {
     loaded_ = talk;
-    const ChecksumField check = talk.check.value_or(ChecksumField{});
-    WriteComboIndex(Get<QComboBox>(ids::IDC_CHECK_ALGORITHM),
-                    talk.check ? static_cast<int>(check.algorithm) + 1 : kNoField);
-    Get<QLineEdit>(ids::IDC_CHECK_RANGE)->setText(RangeText(check));
-    WriteComboIndex(Get<QComboBox>(ids::IDC_CHECK_ORDER), static_cast<int>(check.order));
-    const CounterField sequence = talk.sequence.value_or(CounterField{});
-    WriteComboIndex(Get<QComboBox>(ids::IDC_SEQ_WIDTH), talk.sequence ? WidthIndex(sequence.width) : kNoField);
-    WriteInt(Get<QLineEdit>(ids::IDC_SEQ_OFFSET), sequence.offset);
-    WriteComboIndex(Get<QComboBox>(ids::IDC_SEQ_ORDER), static_cast<int>(sequence.order));
+    LoadChecksum(Check(), talk.check);
+    LoadCounter(Sequence(), talk.sequence);
     WriteInt(Get<QLineEdit>(ids::IDC_NO_REPLY_TIMEOUT), talk.noReplyTimeoutMs);
 
     rules_ = {};
@@ -133,38 +104,8 @@ void CReplyPage::ShowRule(int index)
 void CReplyPage::Read(FieldReader& reader, TalkSettings& talk)
 {
     TalkSettings read = loaded_;
-    const int algorithm = ReadComboIndex(Get<QComboBox>(ids::IDC_CHECK_ALGORITHM));
-    read.check.reset();
-    if (algorithm > kNoField) {
-        // The range and order are read by the same parser as the command line's --check.
-        auto* range = Get<QLineEdit>(ids::IDC_CHECK_RANGE);
-        const bool little = ReadComboIndex(Get<QComboBox>(ids::IDC_CHECK_ORDER)) == static_cast<int>(ByteOrder::Little);
-        std::string spec(ChecksumName(AllChecksumAlgorithms[algorithm - 1]));
-        const std::string rangeText = ToGbkString(range->text().trimmed());
-        if (!rangeText.empty())
-            spec += ":" + rangeText;
-        spec += little ? ":le" : ":be";
-        const auto parsed = ParseChecksumField(spec);
-        const auto* failure = std::get_if<ParseFailure>(&parsed);
-        reader.Require(range, failure == nullptr, failure ? Why(failure->stringId) : QString());
-        if (failure == nullptr)
-            read.check = std::get<ChecksumField>(parsed);
-    }
-    const int width = ReadComboIndex(Get<QComboBox>(ids::IDC_SEQ_WIDTH));
-    read.sequence.reset();
-    if (width > kNoField) {
-        auto* offsetEdit = Get<QLineEdit>(ids::IDC_SEQ_OFFSET);
-        int offset = 0;
-        reader.Int(offsetEdit, offset);
-        const bool little = ReadComboIndex(Get<QComboBox>(ids::IDC_SEQ_ORDER)) == static_cast<int>(ByteOrder::Little);
-        const auto parsed = ParseCounterField(std::to_string(offset) + ":" + std::to_string(kFieldWidths[width]) +
-                                              (little ? ":le" : ":be"));
-        const auto* failure = std::get_if<ParseFailure>(&parsed);
-        if (reader.Ok())
-            reader.Require(offsetEdit, failure == nullptr, failure ? Why(failure->stringId) : QString());
-        if (reader.Ok())
-            read.sequence = std::get<CounterField>(parsed);
-    }
+    read.check = ReadChecksum(reader, Check());
+    read.sequence = ReadCounter(reader, Sequence());
     auto* timeout = Get<QLineEdit>(ids::IDC_NO_REPLY_TIMEOUT);
     reader.Int(timeout, read.noReplyTimeoutMs).MinMax(timeout, read.noReplyTimeoutMs, 1, MaxNoReplyTimeoutMs);
 

@@ -5,6 +5,7 @@
 // "导入…" / "导出…" of the message file, which the dialog owning the page carries out.
 
 #include "engine/port_settings.h"
+#include "ui/dialogs/field_controls.h"
 #include "ui/dialogs/tabbed_dialog.h"
 
 #include <QString>
@@ -48,7 +49,8 @@ private:
     };
 
     void KeepShownRule();
-    void OnAlgorithmChosen(int index);
+    ChecksumControls Check() const;
+    CounterControls Sequence() const;
 
     TalkSettings loaded_;
     std::array<RuleFields, MaxReplyRules> rules_;

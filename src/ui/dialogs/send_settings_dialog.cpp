@@ -6,6 +6,7 @@
 #include "res/string_table.h"
 #include "ui/dialogs/data_exchange.h"
 #include "ui/dialogs/destination_page.h"
+#include "ui/dialogs/message_fields_page.h"
 #include "ui/dialogs/message_file_io.h"
 #include "ui/dialogs/message_page.h"
 #include "ui/dialogs/reply_page.h"
@@ -18,14 +19,21 @@
 #include <stdexcept>
 
 namespace tembrel {
+namespace {
+
+constexpr int kReplyTab = 3;
+
+} // namespace
 
 CSendSettingsDlg::CSendSettingsDlg(QWidget* parent)
-    : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB, IDI_FILTER_TAB}, parent)
+    : CTabbedDialog(ids::IDD_SEND_SETTINGS, ids::IDC_TAB, {IDI_UDP_TAB, IDI_MESSAGES_TAB, IDI_FILTER_TAB},
+                    parent)
     , destinationPage_(new CDestinationPage(this))
     , tcpClientPage_(new CTcpClientPage(this))
     , tcpServerPage_(new CTcpServerPage(this))
     , serialPage_(new CSerialPage(this))
     , messagePage_(new CMessagePage(this))
+    , fieldsPage_(new CMessageFieldsPage(this))
     , replyPage_(new CReplyPage(this))
 {
     serialPage_->hide();
@@ -33,22 +41,24 @@ CSendSettingsDlg::CSendSettingsDlg(QWidget* parent)
     tcpServerPage_->hide();
     AddTab(ids::IDS_TAB_UDP_SEND, 0, destinationPage_);
     AddTab(ids::IDS_TAB_SEND_MESSAGES, 1, messagePage_);
+    AddTab(ids::IDS_TAB_MESSAGE_FIELDS, 1, fieldsPage_);
     AddTab(ids::IDS_TAB_REPLIES, 2, replyPage_);
     // An import fills both pages from the file and stores nothing until OK.
     connect(replyPage_, &CReplyPage::importRequested, this, [this] {
         if (const auto imported = AskAndImportMessageFile(this, loaded_)) {
             messagePage_->Load(imported->messages);
+            fieldsPage_->Load(imported->messages);
             replyPage_->Load(imported->talk);
         }
     });
     connect(replyPage_, &CReplyPage::exportRequested, this, [this] {
         PortSettings current = loaded_;
-        FieldReader reader(this);
-        replyPage_->Read(reader, current.talk);
-        if (!Accepted(reader))
-            return;
         messagePage_->Read(current.messages);
-        AskAndExportMessageFile(this, current);
+        FieldReader reader(this);
+        fieldsPage_->Read(reader, current.messages);
+        replyPage_->Read(reader, current.talk);
+        if (Accepted(reader))
+            AskAndExportMessageFile(this, current);
     });
 }
 
@@ -68,9 +78,10 @@ void CSendSettingsDlg::Load(const PortSettings& settings, const SerialLineSettin
     }
     loaded_ = settings;
     messagePage_->Load(settings.messages);
+    fieldsPage_->Load(settings.messages);
     replyPage_->Load(settings.talk);
     // Checks and replies need a port that also receives.
-    TabControl()->setTabVisible(2, KindRow(portKind_).receives);
+    TabControl()->setTabVisible(kReplyTab, KindRow(portKind_).receives);
 }
 
 CPortPage* CSendSettingsDlg::PortPage() const
@@ -113,11 +124,12 @@ bool CSendSettingsDlg::OnOk()
         serialPage_->Read(reader, line);
     else
         PortPage()->Read(reader, settings);
+    messagePage_->Read(settings.messages);
+    fieldsPage_->Read(reader, settings.messages);
     if (KindRow(portKind_).receives)
         replyPage_->Read(reader, settings.talk);
     if (!Accepted(reader))
         return false;
-    messagePage_->Read(settings.messages);
     *settings_ = settings;
     if (IsSerial())
         *serialLine_ = line;

@@ -1,7 +1,7 @@
 #pragma once
 // Settings of a sending port: where and how (the destination page for UDP, the client or
-// server page for TCP, the serial page for a serial line), the four stored messages, and
-// the receive checks and automatic replies.
+// server page for TCP, the serial page for a serial line), the four stored messages with
+// their checksum and counter fields, and the receive checks and automatic replies.
 
 #include "engine/port_settings.h"
 #include "ui/dialogs/tabbed_dialog.h"
@@ -9,6 +9,7 @@
 namespace tembrel {
 
 class CDestinationPage;
+class CMessageFieldsPage;
 class CMessagePage;
 class CPortPage;
 class CReplyPage;
@@ -38,6 +39,7 @@ public:
     CTcpServerPage* tcpServerPage() const { return tcpServerPage_; }
     CSerialPage* serialPage() const { return serialPage_; }
     CMessagePage* messagePage() const { return messagePage_; }
+    CMessageFieldsPage* fieldsPage() const { return fieldsPage_; }
     CReplyPage* replyPage() const { return replyPage_; }
 
 protected:
@@ -54,6 +56,7 @@ private:
     CTcpServerPage* tcpServerPage_;
     CSerialPage* serialPage_;
     CMessagePage* messagePage_;
+    CMessageFieldsPage* fieldsPage_;
     CReplyPage* replyPage_;
     PortSettings loaded_;                        // what the pages show, less the user's edits
     PortKind portKind_ = PortKind::UdpSend;

@@ -71,7 +71,7 @@ const ShotRegistrar receive("dialog_135_receive_settings", [] {
 const ShotRegistrar sendDestination("dialog_156_send_udp_destination", [] { return SendDialog(PortKind::UdpSend, 0); });
 const ShotRegistrar sendMessages("dialog_156_send_udp_messages", [] { return SendDialog(PortKind::UdpSend, 1); });
 const ShotRegistrar sendSerial("dialog_156_send_serial_line", [] { return SendDialog(PortKind::Serial1, 0); });
-const ShotRegistrar sendSerialReplies("dialog_156_send_serial_replies", [] { return SendDialog(PortKind::Serial1, 2); });
+const ShotRegistrar sendSerialReplies("dialog_156_send_serial_replies", [] { return SendDialog(PortKind::Serial1, 3); });
 const ShotRegistrar displayContent("dialog_160_display_content", [] { return DisplayDialog(0); });
 const ShotRegistrar displayFilter("dialog_160_display_filter", [] { return DisplayDialog(1); });
 const ShotRegistrar quickSendForm("template_196_quick_send", [] { return BareForm(ids::IDD_QUICK_SEND); });

@@ -23,7 +23,7 @@
 namespace tembrel {
 namespace {
 
-constexpr int kAllTemplates[] = {100, 134, 135, 154, 155, 156, 160, 161, 164, 176, 188, 189, 196, 199, 205};
+constexpr int kAllTemplates[] = {100, 134, 135, 154, 155, 156, 160, 161, 164, 176, 188, 189, 196, 199, 205, 206};
 
 bool HasKind(QWidget* widget, ControlKind kind)
 {

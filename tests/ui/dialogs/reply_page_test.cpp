@@ -7,6 +7,7 @@
 #include "ui/controls/gbk_text.h"
 #include "ui/controls/icon_button.h"
 #include "ui/dialogs/data_exchange.h"
+#include "ui/dialogs/message_fields_page.h"
 #include "ui/dialogs/message_file_io.h"
 #include "ui/dialogs/message_page.h"
 #include "ui/dialogs/receive_settings_dialog.h"
@@ -218,6 +219,43 @@ TEST(MessagePageLineEndingTest, EachAsciiMessageKeepsItsLineEndingAndOtherFields
         EXPECT_EQ(eol(i)->currentText(), "无");
 }
 
+TEST(MessageFieldsPageTest, ReadsBackEachMessagesChecksumAndCounterAndRefusesABadOne)
+{
+    CMessageFieldsPage page;
+    std::array<StoredMessage, 4> loaded{{{1, TextFormat::Ascii, "a", Fields(LineEnding::Cr, ChecksumField{})},
+                                         {1, TextFormat::Hex, "00", Fields(LineEnding::None, {}, CounterField{3, 4, ByteOrder::Little})},
+                                         {0, TextFormat::Hex, "01",
+                                          Fields(LineEnding::None, ChecksumField{ChecksumAlgorithm::Xor8, 1, -2, ByteOrder::Big},
+                                                 CounterField{0, 1, ByteOrder::Big})},
+                                         {}}};
+    page.Load(loaded);
+    std::array<StoredMessage, 4> read;
+    for (auto& message : read)
+        message.text = "kept";
+    std::array<StoredMessage, 4> expected = read;
+    for (int i = 0; i < 4; ++i) {
+        expected[static_cast<std::size_t>(i)].fields.checksum = loaded[static_cast<std::size_t>(i)].fields.checksum;
+        expected[static_cast<std::size_t>(i)].fields.counter = loaded[static_cast<std::size_t>(i)].fields.counter;
+    }
+    test::MessageBoxAnswerer answers;
+    {
+        FieldReader reader(&page);
+        page.Read(reader, read);
+        ASSERT_TRUE(reader.Ok());
+    }
+    EXPECT_EQ(read, expected);
+
+    page.Get<QComboBox>(ids::IDC_FIELD_COUNTER_WIDTH[3])->setCurrentIndex(3); // 4 bytes
+    page.Get<QLineEdit>(ids::IDC_FIELD_COUNTER_OFFSET[3])->setText("65535");
+    FieldReader reader(&page);
+    page.Read(reader, read);
+    EXPECT_FALSE(reader.Ok());
+    EXPECT_EQ(reader.FailedControl(), page.Form().Control(ids::IDC_FIELD_COUNTER_OFFSET[3]));
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts[0].contains("偏移应为整数")) << answers.texts[0].toStdString();
+}
+
 // Answers the next file dialog with `path`.
 void AnswerFileDialog(const QString& path)
 {
@@ -320,11 +358,11 @@ TEST(ReplyTabTest, OnlyPortsThatReceiveHaveIt)
     PortSettings settings;
     settings.portKind = PortKind::UdpSend;
     send.Load(settings, nullptr);
-    EXPECT_FALSE(send.TabControl()->isTabVisible(2));
+    EXPECT_FALSE(send.TabControl()->isTabVisible(3));
     settings.portKind = PortKind::Serial1;
     send.Load(settings, &line);
-    EXPECT_TRUE(send.TabControl()->isTabVisible(2));
-    EXPECT_EQ(send.TabControl()->tabText(2), "接收与应答");
+    EXPECT_TRUE(send.TabControl()->isTabVisible(3));
+    EXPECT_EQ(send.TabControl()->tabText(3), "接收与应答");
 }
 
 } // namespace
