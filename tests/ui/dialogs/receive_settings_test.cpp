@@ -51,7 +51,7 @@ TEST_F(ReceiveSettingsTest, ShowsTheDefaultsAndTheGroupOnlyWhileJoining)
         EXPECT_FALSE(Group()->isEnabled());
         EXPECT_EQ(dialog.TabControl()->count(), 2);
         EXPECT_EQ(dialog.TabControl()->tabText(0), "UDP接收");
-        EXPECT_EQ(dialog.TabControl()->tabText(1), "接收与应答");
+        EXPECT_EQ(dialog.TabControl()->tabText(1), "应答");
         test::Click(Join());
         EXPECT_TRUE(Group()->isEnabled());
         test::Click(Join());

@@ -362,7 +362,7 @@ TEST(ReplyTabTest, OnlyPortsThatReceiveHaveIt)
     settings.portKind = PortKind::Serial1;
     send.Load(settings, &line);
     EXPECT_TRUE(send.TabControl()->isTabVisible(3));
-    EXPECT_EQ(send.TabControl()->tabText(3), "接收与应答");
+    EXPECT_EQ(send.TabControl()->tabText(3), "应答");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Talking to a device from the real main window on 127.0.0.1: a receive port set up through
-// its "接收与应答" page answers a peer, marks and counts a message whose checksum fails; the
+// its "应答" page answers a peer, marks and counts a message whose checksum fails; the
 // quick-send bar ends an ASCII text with the chosen line ending.
 #include "ui/port/program_fixture.h"
 
