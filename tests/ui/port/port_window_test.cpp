@@ -170,10 +170,11 @@ std::vector<std::uint64_t> Figures(const QString& text)
     return figures;
 }
 
-// The tooltip's figures: received, sent, shown, not shown, lost, and the losses: oversize,
-// kernel, recording; then recorded.
+// A receive port's tooltip figures: received, sent, shown, not shown, lost, and the losses:
+// oversize, kernel, recording; then recorded; then what its checks and replies found.
 enum TipFigure {
     TipReceived, TipSent, TipShown, TipUnshown, TipLost, TipOversize, TipKernel, TipCapture, TipRecorded,
+    TipBadChecksum, TipSeqLost, TipSeqDup, TipSeqReordered, TipAutoReplies, TipAutoRepliesDropped,
     TipFigures
 };
 
@@ -229,7 +230,8 @@ TEST_F(PortWindowTest, ReceivePortThatSamplesABurstShowsWhatItSkippedAndLosesNot
     EXPECT_FALSE(ShowsAlarm(lost));
     EXPECT_FALSE(ShowsAlarm(unshown));
     const QString breakdown = QStringLiteral("收到 %1\n发出 0\n显示 %2\n未显示 %3（显示只是取样，报文未丢失）\n丢失 0\n"
-                                             "\u3000超长截断 0\n\u3000内核接收缓冲区溢出 0\n\u3000记录未能写入 0\n记录 0")
+                                             "\u3000超长截断 0\n\u3000内核接收缓冲区溢出 0\n\u3000记录未能写入 0\n记录 0\n"
+                                             "校验错 0\n序号丢失 0\n序号重复 0\n序号乱序 0\n自动应答 0\n自动应答来不及发出 0")
                                   .arg(counts.received)
                                   .arg(counts.shown)
                                   .arg(counts.droppedDisplay);
