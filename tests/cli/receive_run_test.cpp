@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,23 @@ protected:
         ASSERT_EQ(::setsockopt(socket.Fd(), IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback), 0);
         ASSERT_EQ(::setsockopt(socket.Fd(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl), 0);
     }
+
+    // Whether the loopback interface is a member of `group`: the port joins after it binds, and
+    // what is sent to the group before that is not for it.
+    static bool LoopbackJoined(std::uint32_t group)
+    {
+        std::ifstream table("/proc/net/igmp");
+        char address[9];
+        std::snprintf(address, sizeof address, "%08X", htonl(group)); // as the kernel prints it
+        bool onLoopback = false;
+        for (std::string line; std::getline(table, line);) {
+            if (!line.empty() && line[0] != '\t')
+                onLoopback = line.find("\tlo ") != std::string::npos;
+            else if (onLoopback && line.find(address) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(ReceiveMulticast, ShowsWhatIsSentToTheJoinedGroupOnly)
@@ -167,6 +186,7 @@ TEST_F(ReceiveMulticast, ShowsWhatIsSentToTheJoinedGroupOnly)
     const std::string joinFailed(LoadResourceString(ids::IDS_JOIN_MULTICAST_FAILED));
     if (cli.Stderr().find(joinFailed) != std::string::npos)
         GTEST_SKIP() << "the kernel refused the group join on loopback: " << cli.Stderr();
+    ASSERT_TRUE(WaitUntil([] { return LoopbackJoined(Group); }));
 
     // Another socket of this machine joins a second group: its traffic to the same port must
     // not reach the port, which never joined it.
