@@ -93,9 +93,11 @@ TEST_F(TcpPortWindowTest, ServerSendsToTheChosenClientOrToEveryClient)
     TcpPeer second;
     ASSERT_TRUE(ProcessUntil([&] { return first.Connect(static_cast<std::uint16_t>(settings.receivePort)); }));
     ASSERT_TRUE(second.Connect(static_cast<std::uint16_t>(settings.receivePort)));
-    ASSERT_TRUE(ProcessUntil([&] { return targets->count() == 3; }));
+    // The caption and the list follow the same change, each when it reads the board.
     const QString prefix = QStringLiteral("TCP服务器-本地IP地址 127.0.0.1 端口号 %1").arg(settings.receivePort);
-    EXPECT_EQ(Caption(port), prefix + QStringLiteral(" （2 个客户端）"));
+    ASSERT_TRUE(ProcessUntil([&] { return targets->count() == 3; }));
+    EXPECT_TRUE(ProcessUntil([&] { return Caption(port) == prefix + QStringLiteral(" （2 个客户端）"); }))
+        << Caption(port).toStdString();
     const QString secondName = QStringLiteral("127.0.0.1:%1").arg(second.LocalPort());
     ASSERT_EQ(targets->itemText(2), secondName);
 
@@ -115,7 +117,8 @@ TEST_F(TcpPortWindowTest, ServerSendsToTheChosenClientOrToEveryClient)
     // A client that leaves leaves the choice and the caption.
     first.Close();
     EXPECT_TRUE(ProcessUntil([&] { return targets->count() == 2 && targets->itemText(1) == secondName; }));
-    EXPECT_EQ(Caption(port), prefix + QStringLiteral(" （1 个客户端）"));
+    EXPECT_TRUE(ProcessUntil([&] { return Caption(port) == prefix + QStringLiteral(" （1 个客户端）"); }))
+        << Caption(port).toStdString();
     EXPECT_TRUE(ClosePort(port));
 }
 
