@@ -1,5 +1,6 @@
 #include "engine/conversation.h"
 
+#include "engine/connection_board.h"
 #include "engine/port_engine.h"
 #include "engine/port_kind_table.h"
 #include "engine/send_schedule.h"
@@ -65,7 +66,7 @@ void Conversation::BeforeSend(MessageRecord& record)
     }
 }
 
-void Conversation::Sent(Clock::time_point left)
+void Conversation::Sent(Clock::time_point left, const sockaddr_in& to)
 {
     if (!timesReplies_)
         return;
@@ -73,19 +74,21 @@ void Conversation::Sent(Clock::time_point left)
         sends_.pop_front();
         PortCounters::Add(engine_.Counters().noReply);
     }
-    sends_.push_back(left);
+    sends_.push_back({left, to});
 }
 
-void Conversation::Arrived(Clock::time_point at)
+void Conversation::Arrived(Clock::time_point at, const sockaddr_in& from)
 {
-    for (const Clock::time_point left : sends_) {
-        engine_.Replies().Add(at - left);
+    std::erase_if(sends_, [&](const WaitingSend& send) {
+        if (!SameEndpoint(send.to, from))
+            return false;
+        engine_.Replies().Add(at - send.left);
         PortCounters::Add(engine_.Counters().replies);
-    }
-    sends_.clear();
+        return true;
+    });
 }
 
-void Conversation::Received(MessageRecord& record, Clock::time_point at)
+void Conversation::Received(MessageRecord& record, Clock::time_point at, bool replied)
 {
     const std::span<const std::uint8_t> message(record.payload.data(), record.length);
     if (settings_.check && !ChecksumHolds(*settings_.check, message)) {
@@ -106,33 +109,31 @@ void Conversation::Received(MessageRecord& record, Clock::time_point at)
     }
     if (watch_ && watch_->Matches(message, MatchPlace::Anywhere))
         engine_.watchMatches.fetch_add(1);
-    if (!replied_)
+    if (!replied)
         Reply(message, record.sender, at);
-    replied_ = false;
 }
 
-void Conversation::Growing(std::span<const std::uint8_t> message, Clock::time_point at)
+bool Conversation::Growing(std::span<const std::uint8_t> message, const sockaddr_in& from, Clock::time_point at)
 {
-    if (!replied_)
-        Reply(message, EmptySender(), at);
+    return Reply(message, from, at);
 }
 
-void Conversation::Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at)
+bool Conversation::Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at)
 {
     const auto rule = std::find_if(rules_.begin(), rules_.end(),
                                    [&](const Rule& r) { return r.pattern.Matches(message, r.place); });
     if (rule == rules_.end())
-        return;
-    replied_ = true;
+        return false;
     if (replies_.size() == MaxWaitingReplies) {
         PortCounters::Add(engine_.Counters().autoRepliesDropped);
-        return;
+        return true;
     }
     WaitingReply waiting{at + rule->delay, rule->reply};
     waiting.record.sender = to;
     const auto place = std::upper_bound(replies_.begin(), replies_.end(), waiting.due,
                                         [](Clock::time_point due, const WaitingReply& r) { return due < r.due; });
     replies_.insert(place, waiting);
+    return true;
 }
 
 std::optional<Conversation::Clock::time_point> Conversation::NextDue() const
@@ -141,7 +142,7 @@ std::optional<Conversation::Clock::time_point> Conversation::NextDue() const
     if (!replies_.empty())
         due = replies_.front().due;
     if (!sends_.empty()) {
-        const auto expires = sends_.front() + std::chrono::milliseconds(settings_.noReplyTimeoutMs);
+        const auto expires = sends_.front().left + std::chrono::milliseconds(settings_.noReplyTimeoutMs);
         due = due ? std::min(*due, expires) : expires;
     }
     return due;
@@ -160,7 +161,7 @@ bool Conversation::TakeDueReply(Clock::time_point now, MessageRecord& out)
 void Conversation::ExpireWaits(Clock::time_point now)
 {
     const auto timeout = std::chrono::milliseconds(settings_.noReplyTimeoutMs);
-    while (!sends_.empty() && now - sends_.front() >= timeout) {
+    while (!sends_.empty() && now - sends_.front().left >= timeout) {
         sends_.pop_front();
         PortCounters::Add(engine_.Counters().noReply);
     }

@@ -2,15 +2,15 @@
 // A port's talk with a device, as its worker sees it: the one home of the per-message hooks
 // that every worker calls, whatever its transport.
 //   BeforeSend  stamps the counter and the checksum into each message as it goes out;
-//   Sent        starts the reply clock of a message the user sent;
-//   Arrived     the first bytes of a received piece came: each waiting sent message has its
-//               reply time;
-//   Growing     a received message so far (serial data as it comes): the first reply rule
-//               that matches queues its reply, once per message, so a reply never waits for
-//               the line to go quiet;
+//   Sent        starts the reply clock of a message the user sent to a peer;
+//   Arrived     the first bytes of a received piece came from a peer: each message waiting
+//               for that peer's answer has its reply time;
+//   Growing     a received message so far (stream data as it comes): the first reply rule
+//               that matches queues its reply, so a reply never waits for the stream to go
+//               quiet; once a rule fired, the caller stops asking for that message;
 //   Received    a whole received message: its checksum is checked (a failure marks it), its
 //               sequence number watched, the watch pattern counted, and the reply rules tried
-//               if Growing has not fired one;
+//               unless one fired for it while it grew;
 //   TakeDueReply / NextDue / ExpireWaits  what the worker does when its time comes.
 // Times are the worker's monotonic clock when the bytes left or arrived.
 //
@@ -48,12 +48,14 @@ public:
     bool WatchesReceived() const { return settings_.WatchesReceived(); }
 
     void BeforeSend(MessageRecord& record);
-    void Sent(Clock::time_point left);
-    void Arrived(Clock::time_point at);
-    // `record` is a whole received message (a datagram, or a serial message that ended); a
+    // `to` and `from`: the peer (EmptySender() on a serial line).
+    void Sent(Clock::time_point left, const sockaddr_in& to);
+    void Arrived(Clock::time_point at, const sockaddr_in& from);
+    // `record` is a whole received message (a datagram, or a stream's message that ended); a
     // reply goes to its sender.
-    void Received(MessageRecord& record, Clock::time_point at);
-    void Growing(std::span<const std::uint8_t> message, Clock::time_point at);
+    void Received(MessageRecord& record, Clock::time_point at, bool replied = false);
+    // True when a rule matched `message`, a message from `from` so far.
+    bool Growing(std::span<const std::uint8_t> message, const sockaddr_in& from, Clock::time_point at);
 
     // When the worker must next act: a reply is due or a wait for an answer runs out.
     std::optional<Clock::time_point> NextDue() const;
@@ -74,6 +76,10 @@ private:
         Clock::time_point due;
         MessageRecord record;
     };
+    struct WaitingSend {
+        Clock::time_point left;
+        sockaddr_in to;
+    };
 
     PortEngine& engine_;
     const bool timesReplies_;
@@ -83,10 +89,9 @@ private:
     std::optional<BytePattern> watch_;
     std::optional<SequenceCheck> sequence_;
     std::uint32_t counter_ = 0;
-    bool replied_ = false; // a rule fired for the message being received
-    void Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at);
-    std::deque<WaitingReply> replies_;   // in order of their due times
-    std::deque<Clock::time_point> sends_; // sent, not yet answered
+    bool Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at);
+    std::deque<WaitingReply> replies_; // in order of their due times
+    std::deque<WaitingSend> sends_;    // sent, not yet answered, oldest first
 };
 
 } // namespace tembrel

@@ -1,6 +1,7 @@
 #include "engine/conversation.h"
 #include "engine/port_engine.h"
 #include "engine/real_time.h"
+#include "engine/stream_piece.h"
 #include "engine/window_messages.h"
 #include "engine/workers.h"
 #include "res/string_table.h"
@@ -84,76 +85,22 @@ void Deliver(PortEngine& engine, PortEngine::CaptureLink& capture, const Message
     engine.ToDisplay(record);
 }
 
-// Gathers what the line delivers into one record, handed on once it is as old as the
-// continuation gap or full. A piece that starts within the gap of the data before it
-// continues that message; one that starts later begins a new message, and so does the first
-// piece after the line opens (data that was waiting is a message of its own). While the
-// conversation looks at whole messages, a piece is handed on once the line has been quiet for
-// the gap (or it is full), and a whole message goes through the conversation's checks first.
-class Piece {
-public:
-    explicit Piece(Conversation& conversation) : conversation_(conversation) {}
-
-    std::uint8_t* Room() { return record_.payload.data() + record_.length; }
-    int RoomSize() const { return static_cast<int>(MaxPayload - record_.length); }
-
-    void Took(int count, Clock::time_point now)
-    {
-        if (record_.length == 0) {
-            const bool joins = !afresh_ && now - lastData_ <= SerialContinuationGap;
-            record_.SetType(joins ? RecordType::Continuation : RecordType::Received);
-            due_ = now + SerialContinuationGap;
-            afresh_ = false;
-            record_.arrivalMicros = RealTimeMicros();
-            record_.marks = 0;
-            conversation_.Arrived(now);
-        }
-        record_.length = static_cast<std::uint16_t>(record_.length + count);
-        lastData_ = now;
-        if (conversation_.WatchesReceived()) {
-            due_ = now + SerialContinuationGap;
-            if (record_.Is(RecordType::Received))
-                conversation_.Growing({record_.payload.data(), record_.length}, now);
-        }
-    }
-
-    bool Open() const { return record_.length != 0; }
-    bool Due(Clock::time_point now) const { return Open() && (RoomSize() == 0 || now >= due_); }
-    // When the open piece is due; meaningful only while Open().
-    Clock::time_point DueAt() const { return due_; }
-
-    // Hands the open piece on, if there is one.
-    void HandOn(PortEngine& engine, PortEngine::CaptureLink& capture)
-    {
-        if (!Open())
-            return;
-        if (conversation_.WatchesReceived() && record_.Is(RecordType::Received) && RoomSize() != 0)
-            conversation_.Received(record_, lastData_);
-        Deliver(engine, capture, record_, CaptureDirection::Inbound);
-        record_.length = 0;
-    }
-
-    // The next data begins a message of its own, however soon it comes.
-    void StartAfresh() { afresh_ = true; }
-
-private:
-    MessageRecord record_;
-    Clock::time_point lastData_{};
-    Clock::time_point due_{};
-    bool afresh_ = true;
-    Conversation& conversation_;
-};
+// Hands the open piece on, if there is one, as received.
+void HandOn(PortEngine& engine, PortEngine::CaptureLink& capture, StreamPiece& piece)
+{
+    piece.HandOn([&](const MessageRecord& record) { Deliver(engine, capture, record, CaptureDirection::Inbound); });
+}
 
 // Takes what the line has delivered, without waiting, handing the piece on once it is due.
-void TakeWaitingInput(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, Piece& piece)
+void TakeWaitingInput(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, StreamPiece& piece)
 {
     for (;;) {
         if (piece.Due(Clock::now()))
-            piece.HandOn(engine, capture);
-        const int count = line.Read(piece.Room(), piece.RoomSize());
+            HandOn(engine, capture, piece);
+        const int count = line.Read(piece.Room(), static_cast<int>(piece.RoomSize()));
         if (count <= 0)
             return;
-        piece.Took(count, Clock::now());
+        piece.Took(static_cast<std::size_t>(count), Clock::now());
     }
 }
 
@@ -161,7 +108,7 @@ void TakeWaitingInput(PortEngine& engine, PortEngine::CaptureLink& capture, CSer
 // While the line takes nothing, what it delivers is still read: a device that talks while
 // its input is held up would otherwise overrun the line's buffers for up to the stall limit.
 void Send(PortEngine& engine, PortEngine::CaptureLink& capture, CSerialLine& line, MessageRecord& record,
-          Piece& piece, Conversation& conversation)
+          StreamPiece& piece, Conversation& conversation)
 {
     conversation.BeforeSend(record);
     const int taken = line.Write(record.payload.data(), record.length, [&] {
@@ -222,11 +169,11 @@ void SerialWorker(PortEngine& engine)
     PortEngine::CaptureLink capture(engine);
     LinePlace place;
     Conversation conversation(engine);
-    Piece piece(conversation);
+    StreamPiece piece(EmptySender(), &conversation);
     bool openFailed = !place.OpenConfigured(engine, line);
     while (!openFailed) {
         if (engine.restartRequested.exchange(0)) {
-            piece.HandOn(engine, capture);
+            HandOn(engine, capture, piece);
             line.Close();
             openFailed = !place.OpenConfigured(engine, line);
             piece.StartAfresh();
@@ -237,7 +184,7 @@ void SerialWorker(PortEngine& engine)
         capture.Current(); // a recording that has ended is let go of, its file closed
         conversation.Refresh();
         if (line.IsLost()) {
-            piece.HandOn(engine, capture);
+            HandOn(engine, capture, piece);
             if (AwaitDevice(engine, line, place) == Outcome::StopRequested)
                 break;
             piece.StartAfresh();
@@ -251,25 +198,25 @@ void SerialWorker(PortEngine& engine)
         if (woke == CSerialLine::WaitResult::Woken)
             engine.lineWake.Clear(); // the flags are looked at on the next pass
         if (woke == CSerialLine::WaitResult::Readable) {
-            const int count = line.Read(piece.Room(), piece.RoomSize());
+            const int count = line.Read(piece.Room(), static_cast<int>(piece.RoomSize()));
             if (count > 0)
-                piece.Took(count, Clock::now());
+                piece.Took(static_cast<std::size_t>(count), Clock::now());
         }
         if (piece.Due(Clock::now()))
-            piece.HandOn(engine, capture);
+            HandOn(engine, capture, piece);
         while (!line.IsLost() && conversation.TakeDueReply(Clock::now(), outgoing)) {
-            piece.HandOn(engine, capture); // the request is shown before its reply
+            HandOn(engine, capture, piece); // the request is shown before its reply
             Send(engine, capture, line, outgoing, piece, conversation);
         }
         conversation.ExpireWaits(Clock::now());
         if (!line.IsLost() && engine.serialSendQueue.Pop(outgoing)) {
-            piece.HandOn(engine, capture); // what came before the message is shown before it
+            HandOn(engine, capture, piece); // what came before the message is shown before it
             Send(engine, capture, line, outgoing, piece, conversation);
-            conversation.Sent(Clock::now());
+            conversation.Sent(Clock::now(), EmptySender());
             engine.StepTaken();
         }
     }
-    piece.HandOn(engine, capture);
+    HandOn(engine, capture, piece);
     if (openFailed)
         engine.Window().ShowMessage(ids::IDS_SERIAL_OPEN_FAILED, line.LastOpenError());
     // Free the line before the port counts as stopped, so a new port can open it at once.

@@ -2,7 +2,15 @@
 // A stream (a serial line, a TCP connection) framed as messages: what arrives is gathered
 // into one record, handed on once it is as old as the continuation gap or full. A piece that
 // starts within the gap of the data before it continues that message (a Continuation
-// record); one that starts later begins a new message (Received). Used by one worker thread.
+// record); one that starts later begins a new message (Received), and so does the first
+// piece (what waited in a line when it opened, what a peer sends as it connects).
+//
+// A port that talks to a device gives its Conversation, which hears of each piece's first
+// bytes (Arrived), of a message so far (Growing) and of a whole message (Received, which may
+// mark it) before it is handed on. While the conversation looks at received messages whole, a
+// piece is handed on only once the stream has been quiet for the gap (or it is full).
+//
+// Used by one worker thread.
 
 #include "engine/engine_limits.h"
 #include "engine/message_record.h"
@@ -13,13 +21,15 @@
 
 namespace tembrel {
 
+class Conversation;
+
 class StreamPiece {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Data within the gap after `lastData` continues the message before. `sender`: the
-    // records' sender (the peer of a connection).
-    explicit StreamPiece(Clock::time_point lastData, const sockaddr_in& sender = EmptySender());
+    // `sender`: the records' sender (the peer of a connection). `conversation`, when given,
+    // outlives this.
+    explicit StreamPiece(const sockaddr_in& sender = EmptySender(), Conversation* conversation = nullptr);
 
     std::uint8_t* Room() { return record_.payload.data() + record_.length; }
     std::size_t RoomSize() const { return MaxPayload - record_.length; }
@@ -37,7 +47,8 @@ public:
     {
         if (!Open())
             return;
-        deliver(record_);
+        Finish();
+        deliver(static_cast<const MessageRecord&>(record_));
         record_.length = 0;
     }
 
@@ -45,10 +56,15 @@ public:
     void StartAfresh() { afresh_ = true; }
 
 private:
+    // The conversation's look at the piece before it is handed on.
+    void Finish();
+
     MessageRecord record_;
-    Clock::time_point lastData_;
+    Clock::time_point lastData_{};
     Clock::time_point due_{};
-    bool afresh_ = false;
+    bool afresh_ = true;
+    Conversation* conversation_;
+    bool replied_ = false; // a reply rule fired for the message so far
 };
 
 } // namespace tembrel

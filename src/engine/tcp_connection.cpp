@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds LongestReconnectDelay{5000};
 } // namespace
 
 TcpConnection::TcpConnection(CTcpSocket socket, Clock::time_point now)
-    : socket_(std::move(socket)), piece_(now, socket_.PeerAddress()), lastProgress_(now)
+    : socket_(std::move(socket)), piece_(socket_.PeerAddress()), lastProgress_(now)
 {
 }
 
