@@ -1,8 +1,10 @@
 // The worker of a TCP client port: connects when the port opens, frames what the server
 // sends into messages, sends the port's messages over the connection, and connects again
 // after a refusal, a reset or an end, waiting longer after each failed try. Messages to send
-// while there is no connection are dropped, counted, never shown as sent.
+// while there is no connection are dropped, counted, never shown as sent, and so are
+// automatic replies that come due then.
 
+#include "engine/conversation.h"
 #include "engine/port_engine.h"
 #include "engine/tcp_connection.h"
 #include "engine/tcp_port_output.h"
@@ -30,7 +32,7 @@ std::chrono::milliseconds Until(Clock::time_point due, Clock::time_point now)
 
 class TcpClient {
 public:
-    explicit TcpClient(PortEngine& engine) : engine_(engine), out_(engine) { ReadSettings(); }
+    explicit TcpClient(PortEngine& engine) : engine_(engine), out_(engine), conversation_(engine) { ReadSettings(); }
 
     void Run()
     {
@@ -43,7 +45,10 @@ public:
                 nextTry_ = Clock::now();
             }
             out_.Pass();
+            conversation_.Refresh();
             TakeSends();
+            SendDueReplies();
+            conversation_.ExpireWaits(Clock::now());
             if (connection_)
                 Serve();
             else if (connecting_.IsOpen())
@@ -72,20 +77,36 @@ private:
         engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
     }
 
-    // Every queued message goes to the connection, or, without one, is dropped.
+    // Every queued message goes to the connection, its fields stamped, or, without one, is
+    // dropped.
     void TakeSends()
     {
         MessageRecord message;
         while (engine_.serialSendQueue.Pop(message)) {
-            if (!connection_ || !connection_->Queue(message))
+            if (connection_)
+                conversation_.BeforeSend(message);
+            if (!connection_ || !connection_->Queue(message, true, out_))
                 PortCounters::Add(engine_.Counters().droppedUnsent);
             engine_.StepTaken();
         }
     }
 
-    // Waits for `fd` (-1: none) to have `events`, for a wake-up, or until `due`.
+    void SendDueReplies()
+    {
+        MessageRecord reply;
+        while (conversation_.TakeDueReply(Clock::now(), reply)) {
+            conversation_.BeforeSend(reply);
+            if (!connection_ || !connection_->Queue(reply, false, out_))
+                PortCounters::Add(engine_.Counters().autoRepliesDropped);
+        }
+    }
+
+    // Waits for `fd` (-1: none) to have `events`, for a wake-up, until `due` or until the
+    // conversation's next due time.
     short Wait(int fd, short events, Clock::time_point due)
     {
+        if (const auto talkDue = conversation_.NextDue())
+            due = std::min(due, *talkDue);
         pollfd entries[2] = {{engine_.lineWake.Fd(), POLLIN, 0}, {fd, events, 0}};
         ::poll(entries, 2, static_cast<int>(out_.WaitLimit(Until(due, Clock::now())).count()));
         if (entries[0].revents != 0)
@@ -116,7 +137,7 @@ private:
 
     void Connected()
     {
-        connection_.emplace(std::move(connecting_), Clock::now());
+        connection_.emplace(std::move(connecting_), Clock::now(), conversation_);
         attempt_ = 0;
         lastFailure_ = 0;
         out_.Event(RecordType::ConnectionOpened, CaptureDirection::Outbound, connection_->Local(), server_);
@@ -184,6 +205,7 @@ private:
 
     PortEngine& engine_;
     TcpPortOutput out_;
+    Conversation conversation_; // before connection_, which uses it until it goes
     sockaddr_in server_{};
     sockaddr_in local_{};
     CTcpSocket connecting_;

@@ -16,19 +16,24 @@ constexpr std::chrono::milliseconds LongestReconnectDelay{5000};
 
 } // namespace
 
-TcpConnection::TcpConnection(CTcpSocket socket, Clock::time_point now)
-    : socket_(std::move(socket)), piece_(socket_.PeerAddress()), lastProgress_(now)
+TcpConnection::TcpConnection(CTcpSocket socket, Clock::time_point now, Conversation& conversation)
+    : socket_(std::move(socket)), conversation_(conversation), piece_(socket_.PeerAddress(), &conversation),
+      lastProgress_(now)
 {
 }
 
 short TcpConnection::PollEvents() const { return static_cast<short>(POLLIN | (Sending() ? POLLOUT : 0)); }
 
+void TcpConnection::HandOnPiece(TcpPortOutput& out)
+{
+    piece_.HandOn([&](const MessageRecord& record) { out.Message(record, Local(), Peer()); });
+}
+
 bool TcpConnection::TakeInput(TcpPortOutput& out, Clock::time_point now)
 {
-    const auto handOn = [&](const MessageRecord& record) { out.Message(record, Local(), Peer()); };
     for (std::size_t read = 0; read < ReadBudgetPerPass;) {
         if (piece_.Due(now))
-            piece_.HandOn(handOn);
+            HandOnPiece(out);
         std::size_t count = 0;
         switch (socket_.Receive(piece_.Room(), piece_.RoomSize(), count)) {
         case CTcpSocket::ReceiveEnd::Data:
@@ -51,16 +56,18 @@ bool TcpConnection::TakeInput(TcpPortOutput& out, Clock::time_point now)
 void TcpConnection::HandOnDue(TcpPortOutput& out, Clock::time_point now)
 {
     if (piece_.Due(now))
-        piece_.HandOn([&](const MessageRecord& record) { out.Message(record, Local(), Peer()); });
+        HandOnPiece(out);
 }
 
-bool TcpConnection::Queue(const MessageRecord& record)
+bool TcpConnection::Queue(const MessageRecord& record, bool awaitsReply, TcpPortOutput& out)
 {
     if (waiting_.size() >= QueueLimit)
         return false;
+    if (!awaitsReply)
+        HandOnPiece(out);
     if (waiting_.empty())
         lastProgress_ = Clock::now(); // the stall clock runs from the first waiting message
-    waiting_.push_back({record, 0});
+    waiting_.push_back({record, awaitsReply});
     return true;
 }
 
@@ -91,6 +98,12 @@ bool TcpConnection::Flush(TcpPortOutput& out, Clock::time_point now)
         }
         if (message.taken < message.record.length)
             return true; // the kernel has no more room now
+        if (message.awaitsReply)
+            conversation_.Sent(now, Peer());
+        // What comes after a message that was sent is its answer: a message of its own,
+        // however soon it comes, when received messages are looked at whole.
+        if (conversation_.WatchesReceived())
+            piece_.StartAfresh();
         Sent(out, message);
         waiting_.pop_front();
     }
@@ -118,7 +131,7 @@ TcpConnection::Clock::time_point TcpConnection::NextDue(Clock::time_point otherw
 
 void TcpConnection::End(TcpPortOutput& out, bool reset)
 {
-    piece_.HandOn([&](const MessageRecord& record) { out.Message(record, Local(), Peer()); });
+    HandOnPiece(out);
     GiveUpSends(out);
     if (reset)
         socket_.Abort();

@@ -3,9 +3,12 @@
 // queued for it going out as fast as the peer takes them, and a stall clock of its own, so
 // that a peer that stops reading holds up nothing but itself. A message is shown as sent once
 // the kernel has taken all of it, or, when the connection gives up on it, with what it took.
+// The port's conversation hears of what the connection receives (see StreamPiece) and of each
+// message of the user's that the kernel took whole, which starts its reply clock.
 //
 // Used by the port's worker thread only.
 
+#include "engine/conversation.h"
 #include "engine/stream_piece.h"
 #include "engine/tcp_port_output.h"
 #include "transport/tcp_socket.h"
@@ -19,7 +22,8 @@ class TcpConnection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    TcpConnection(CTcpSocket socket, Clock::time_point now);
+    // `conversation` outlives the connection.
+    TcpConnection(CTcpSocket socket, Clock::time_point now, Conversation& conversation);
 
     const sockaddr_in& Local() const { return socket_.LocalAddress(); }
     const sockaddr_in& Peer() const { return socket_.PeerAddress(); }
@@ -34,8 +38,10 @@ public:
     // Hands on a piece that is due by now.
     void HandOnDue(TcpPortOutput& out, Clock::time_point now);
 
-    // Queues a message; false (nothing queued) when too many already wait.
-    bool Queue(const MessageRecord& record);
+    // Queues a message; false (nothing queued) when too many already wait. A message of the
+    // user's `awaitsReply`; an automatic reply does not, and the piece that asked for it is
+    // handed on first, so that a request is shown before its reply.
+    bool Queue(const MessageRecord& record, bool awaitsReply, TcpPortOutput& out);
     // Sends what waits, as far as the kernel takes it. False when the connection failed
     // (Reason() says why).
     bool Flush(TcpPortOutput& out, Clock::time_point now);
@@ -62,11 +68,14 @@ public:
 private:
     struct Outgoing {
         MessageRecord record;
+        bool awaitsReply;
         std::size_t taken = 0;
     };
     void Sent(TcpPortOutput& out, Outgoing& message);
+    void HandOnPiece(TcpPortOutput& out);
 
     CTcpSocket socket_;
+    Conversation& conversation_;
     StreamPiece piece_;
     std::deque<Outgoing> waiting_;
     Clock::time_point lastProgress_;

@@ -2,8 +2,10 @@
 // and turns away the rest, frames what each client sends into messages of its own, and sends
 // the port's messages to every client or to the one chosen. Each client's sends wait in a
 // queue of its own: a client that stops reading holds up nobody else, and once it has taken
-// nothing for the stall limit it is cut off.
+// nothing for the stall limit it is cut off. An automatic reply goes to the client whose
+// message asked for it.
 
+#include "engine/conversation.h"
 #include "engine/port_engine.h"
 #include "engine/tcp_connection.h"
 #include "engine/tcp_port_output.h"
@@ -32,7 +34,7 @@ constexpr std::chrono::milliseconds AcceptRetry{100};
 
 class TcpServer {
 public:
-    explicit TcpServer(PortEngine& engine) : engine_(engine), out_(engine) {}
+    explicit TcpServer(PortEngine& engine) : engine_(engine), out_(engine), conversation_(engine) {}
 
     // False when the port could not listen (said to the user).
     bool Listen()
@@ -55,7 +57,10 @@ public:
             if (engine_.restartRequested.exchange(0))
                 maxClients_ = static_cast<std::size_t>(std::max(engine_.Settings().maxClients, 1));
             out_.Pass();
+            conversation_.Refresh();
             TakeSends();
+            SendDueReplies();
+            conversation_.ExpireWaits(Clock::now());
             const auto now = Clock::now();
             for (auto& client : clients_)
                 if (!client->Flush(out_, now))
@@ -81,31 +86,43 @@ private:
         engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
     }
 
-    // Each queued message goes to every client, or to the chosen one; a message that reaches
-    // no client is dropped.
+    // Each queued message goes to every client, or to the chosen one, its fields stamped
+    // once for all; a message that reaches no client is dropped.
     void TakeSends()
     {
         MessageRecord message;
         while (engine_.serialSendQueue.Pop(message)) {
             const auto target = engine_.Connections().SendTarget();
-            for (auto& client : clients_) {
-                if (target && !SameEndpoint(*target, client->Peer()))
-                    continue;
-                if (!client->Queue(message))
-                    PortCounters::Add(engine_.Counters().droppedUnsent);
-                if (target)
-                    break;
-            }
-            if (clients_.empty() || (target && !HasClient(*target)))
+            TcpConnection* const chosen = target ? Client(*target) : nullptr;
+            if (clients_.empty() || (target && !chosen)) {
                 PortCounters::Add(engine_.Counters().droppedUnsent);
+            } else {
+                conversation_.BeforeSend(message);
+                for (auto& client : clients_)
+                    if ((!chosen || client.get() == chosen) && !client->Queue(message, true, out_))
+                        PortCounters::Add(engine_.Counters().droppedUnsent);
+            }
             engine_.StepTaken();
         }
     }
 
-    bool HasClient(const sockaddr_in& peer) const
+    // Each reply that is due goes to the client that asked for it, if it is still there.
+    void SendDueReplies()
     {
-        return std::any_of(clients_.begin(), clients_.end(),
-                           [&](const auto& client) { return SameEndpoint(client->Peer(), peer); });
+        MessageRecord reply;
+        while (conversation_.TakeDueReply(Clock::now(), reply)) {
+            conversation_.BeforeSend(reply);
+            TcpConnection* const asker = Client(reply.sender);
+            if (!asker || !asker->Queue(reply, false, out_))
+                PortCounters::Add(engine_.Counters().autoRepliesDropped);
+        }
+    }
+
+    TcpConnection* Client(const sockaddr_in& peer) const
+    {
+        const auto found = std::find_if(clients_.begin(), clients_.end(),
+                                        [&](const auto& client) { return SameEndpoint(client->Peer(), peer); });
+        return found != clients_.end() ? found->get() : nullptr;
     }
 
     void WaitAndServe()
@@ -120,6 +137,8 @@ private:
         }
         if (now < acceptAgain_)
             due = std::min(due, acceptAgain_);
+        if (const auto talkDue = conversation_.NextDue())
+            due = std::min(due, *talkDue);
         const auto wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - now),
                                      std::chrono::milliseconds(0), PollSlice);
         ::poll(polls_.data(), polls_.size(), static_cast<int>(out_.WaitLimit(wait).count()));
@@ -154,7 +173,7 @@ private:
                 engine_.Window().PostMessage(UM_CONNECTION_CHANGED);
                 continue;
             }
-            clients_.push_back(std::make_unique<TcpConnection>(std::move(*socket), now));
+            clients_.push_back(std::make_unique<TcpConnection>(std::move(*socket), now, conversation_));
             const TcpConnection& client = *clients_.back();
             out_.Event(RecordType::ConnectionOpened, CaptureDirection::Inbound, client.Local(), client.Peer());
             engine_.Connections().ClientJoined(client.Peer());
@@ -185,6 +204,7 @@ private:
 
     PortEngine& engine_;
     TcpPortOutput out_;
+    Conversation conversation_; // before clients_, who use it until they go
     CTcpListener listener_;
     std::size_t maxClients_ = DefaultMaxClients;
     std::vector<std::unique_ptr<TcpConnection>> clients_;

@@ -3,13 +3,10 @@
 // terminals have no line timing: these tests check what is sent, checked, counted and
 // answered, not how fast.
 #include "cli/cli_test_support.h"
-#include "engine/checksum.h"
-#include "engine/display_code_page.h"
-#include "engine/message_fields.h"
 #include "fixtures/pty_pair.h"
 #include "fixtures/udp_socket.h"
 #include "port_under_test.h"
-#include "res/string_table.h"
+#include "talk_support.h"
 #include "transport/serial_line.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::span<const std::uint8_t> Span(const std::string& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
-
-// `body` with its CRC-16/MODBUS, low byte first, as a device sends it.
-std::string WithModbusCrc(std::string body)
-{
-    const std::uint32_t crc = ComputeChecksum(ChecksumAlgorithm::Crc16Modbus, Span(body));
-    body += static_cast<char>(crc & 0xFF);
-    body += static_cast<char>(crc >> 8);
-    return body;
-}
-
-ChecksumField Field(std::string_view text) { return std::get<ChecksumField>(ParseChecksumField(text)); }
-
-const std::string& BadMark()
-{
-    static const std::string mark = ToDisplayCodePage(LoadResourceString(ids::IDS_MARK_BAD_CHECKSUM));
-    return mark;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using test::BadMark;
+using test::Field;
+using test::Occurrences;
+using test::Span;
+using test::WithModbusCrc;
 
 class SerialDevice : public ::testing::Test {
 protected:

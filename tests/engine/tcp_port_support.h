@@ -84,13 +84,26 @@ inline std::string HexText(const std::string& bytes)
     return text;
 }
 
-// Sends `text` from the quick-send bar and serves the port until the worker has taken the
-// send step. False when it did not within the wait limit.
-inline bool QuickSendStep(PortUnderTest& port, TextFormat format, const std::string& text)
+// Does `send` (a send command of the port) and serves the port until the worker has taken
+// the send step. False when it did not within the wait limit.
+template <class Send>
+bool SendStep(PortUnderTest& port, Send send)
 {
     const std::uint64_t before = port.engine.StepsTaken();
-    port.engine.QuickSend(format, text);
+    send();
     return port.ServeUntil([&] { return port.engine.StepsTaken() > before; });
+}
+
+// Sends `text` from the quick-send bar.
+inline bool QuickSendStep(PortUnderTest& port, TextFormat format, const std::string& text)
+{
+    return SendStep(port, [&] { port.engine.QuickSend(format, text); });
+}
+
+// Sends the next stored message (the port sends single steps).
+inline bool StoredSendStep(PortUnderTest& port)
+{
+    return SendStep(port, [&] { port.engine.SendCommand(); });
 }
 
 // Once nothing is in flight: every message received or sent reached the display or was
