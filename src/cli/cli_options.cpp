@@ -32,8 +32,9 @@ const char* const UsageText =
     "                           [-x TEXT | -a TEXT]... [-i MS | --single] [display options]\n"
     "       tembrel-cli serial  --list\n"
     "       talking to a device: [--eol E] [--checksum ALG] [--counter OFF:W] [--messages FILE]\n"
-    "                           (receive, serial) [--check ALG] [--seq OFF:W] [--reply PATTERN=REPLY]...\n"
-    "                           [--reply-delay MS] [--expect PATTERN] [--timeout MS]\n"
+    "                           (receive, serial, tcp-client, tcp-server) [--check ALG] [--seq OFF:W]\n"
+    "                           [--reply PATTERN=REPLY]... [--reply-delay MS] [--expect PATTERN]\n"
+    "                           [--timeout MS]\n"
     "       tembrel-cli --help | --version\n";
 
 const char* const VersionText = "tembrel-cli " TEMBREL_VERSION "\n";
@@ -94,7 +95,8 @@ Sending (send, tcp-client, tcp-server and serial)
                         the format of the first stored message; the port ends
                         shortly after stdin ends. A line longer than 1600 bytes
                         is cut to 1600, and stderr says so ("stdin line N cut
-                        to 1600 bytes")
+                        to 1600 bytes"). A tcp-client's lines wait while it is
+                        not connected
 
 Talking to a device
   --eol none|cr|lf|crlf the line ending of every stored message written as
@@ -117,7 +119,7 @@ Talking to a device
                         message file (UTF-8; see tembrel-cli(1)); excludes -x/-a;
                         the options above apply to what the options give, the
                         file's items keep the fields the file gives them
-  (receive and serial)
+  (receive, serial, tcp-client and tcp-server)
   --check ALG[:FROM[:TO]][:le|be]
                         check that checksum at the end of every received message;
                         a message that fails is shown with the mark "校验错" and
@@ -127,9 +129,10 @@ Talking to a device
                         seq_lost, seq_dup and seq_reordered
   --reply PATTERN=REPLY when a received message starts with PATTERN (hex bytes,
                         "??" for any byte, or 'text'), send REPLY (hex or 'text');
-                        up to 16, the first that matches replies; a serial port
-                        replies as soon as the data so far match; a receive port
-                        replies to the datagram's sender from its own port
+                        up to 16, the first that matches replies; a serial or TCP
+                        port replies as soon as the data so far match; a receive
+                        port replies to the datagram's sender from its own port,
+                        a tcp-server to the client that sent the message
   --reply-delay MS      send each reply MS (0-10000) ms after its request
   --expect PATTERN      end with status 0 once a message matching PATTERN
                         (anywhere in it) arrives, 1 when none came within
@@ -233,10 +236,10 @@ enum Kinds : unsigned {
     Tcp = TcpClient | TcpServer,
     Streams = Serial | Tcp,
     Senders = Send | Streams,
-    Receivers = Receive | Serial,
+    Receivers = Receive | Streams,
     Ports = Receive | Senders,
     // The kinds whose workers stamp and check message fields.
-    Talkers = Receive | Send | Serial,
+    Talkers = Ports,
     Anywhere = NoKind | Ports,
 };
 

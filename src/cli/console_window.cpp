@@ -167,6 +167,9 @@ bool ConsoleWindow::SendLine(PortEngine& engine, const RunLimits& limits, std::s
 
 void ConsoleWindow::SendWaitingLines(PortEngine& engine, const RunLimits& limits)
 {
+    // A change of the connection is posted, which wakes the run to send them.
+    if (limits.linesAwaitConnection && engine.Connections().Status().phase != ConnectionPhase::Connected)
+        return;
     while (!waitingLines_.empty() && engine.StepsTaken() >= stepsIssued_ && !awaitingMatch_) {
         const std::string line = std::move(waitingLines_.front());
         waitingLines_.pop_front();

@@ -26,6 +26,9 @@ struct RunLimits {
     std::optional<long> count;                     // messages received or sent (WatchArrivals)
     std::optional<std::chrono::nanoseconds> duration;
     bool linesFromStdin = false;                   // one send per stdin line
+    // A TCP client's lines wait for its connection, so that a script's first lines are not
+    // dropped while it connects.
+    bool linesAwaitConnection = false;
     TextFormat quickSendFormat = TextFormat::Hex;  // for a line with text
     std::optional<std::chrono::nanoseconds> statsEvery; // the port's counts on stderr
     // A vanished serial device is waited for; a TCP client connects again after a failure.

@@ -35,6 +35,7 @@ int RunPort(const tembrel::cli::CliOptions& options)
     if (options.statsEvery)
         limits.statsEvery = Nanoseconds(*options.statsEvery);
     limits.linesFromStdin = options.single && KindSends(options.kind);
+    limits.linesAwaitConnection = options.kind == PortKind::TcpClient;
     limits.quickSendFormat = options.port.messages[0].format;
     limits.reconnect = options.reconnect;
     limits.replyTimes = KindSends(options.kind);

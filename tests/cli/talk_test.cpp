@@ -1,5 +1,5 @@
 // tembrel-cli talking to a device, through the real binary: serial ports over pseudo-terminal
-// pairs whose far end the test plays (or a second tembrel-cli does), and UDP ports on
+// pairs whose far end the test plays (or a second tembrel-cli does), and UDP and TCP ports on
 // 127.0.0.1. Pseudo-terminals have no line timing: these tests check what is sent, checked,
 // counted and answered; the times themselves are measured in bench/.
 
@@ -8,6 +8,7 @@
 #include "engine/checksum.h"
 #include "fixtures/capture_files.h"
 #include "fixtures/pty_pair.h"
+#include "fixtures/tcp_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,70 @@ TEST_F(TalkingUdp, AReceivePortAnswersEachSenderWithTheFirstRuleThatMatches)
     EXPECT_EQ(stats->back().at("auto_replies"), 2u);
     EXPECT_EQ(stats->back().at("sent"), 2u);
     EXPECT_EQ(StatsFigure(cli->Stderr(), "replies"), std::nullopt); // a receive port sends nothing of its own
+}
+
+TEST(TalkingTcp, ExpectEndsAClientWithZeroOnAMatchAndOneWithout)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string said; // by the server
+        int status;
+    };
+    const Row rows[] = {
+        {"a text anywhere", {"--expect", "'READY'", "--timeout", "5000"}, "boot...xxREADYxx", 0},
+        {"hex with a wildcard", {"--expect", "55 ?? aa", "--timeout", "5000"}, "\x01\x55\x00\xaa"s, 0},
+        {"nothing matching in time", {"--expect", "'READY'", "--timeout", "300"}, "ready", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TcpServer server;
+        std::vector<std::string> args{"tcp-client", "--to", "127.0.0.1:" + std::to_string(server.Port())};
+        args.insert(args.end(), r.options.begin(), r.options.end());
+        CliProcess cli(args);
+        TcpPeer peer = server.Accept();
+        ASSERT_TRUE(peer.IsOpen()) << cli.Stderr();
+        peer.Send(r.said);
+        EXPECT_EQ(cli.WaitForExit(EndLimit), r.status) << cli.Stderr();
+    }
+}
+
+TEST(TalkingTcp, ADeviceSimulatedByATcpServerAnswersOnlyTheClientThatAsked)
+{
+    const std::uint16_t port = ClosedTcpPort();
+    CliProcess simulated({"tcp-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--single", "--reply",
+                          "'PING'='PONG'", "--eol", "crlf", "--stats"});
+    TcpPeer bystander;
+    ASSERT_TRUE(bystander.ConnectWhenListening(port)) << simulated.Stderr();
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string lines;
+        int status;
+        std::string stderrPart;
+    };
+    const Row rows[] = {
+        {"every line answered", {"-a", "x", "--expect", "'PONG'", "--timeout", "3000"}, "PING\nPING\n", 0, ""},
+        {"a line with no answer", {"-a", "x", "--expect", "'PONG'", "--timeout", "300"}, "PING\nHELLO\n", 1,
+         "no message matching --expect came within 300 ms of sending stdin line 2"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args{"tcp-client", "--to", "127.0.0.1:" + std::to_string(port), "--single"};
+        args.insert(args.end(), r.options.begin(), r.options.end());
+        CliProcess client(args);
+        client.WriteStdin(r.lines); // at once: the lines wait for the connection
+        client.CloseStdin();
+        EXPECT_EQ(client.WaitForExit(EndLimit), r.status) << client.Stderr();
+        EXPECT_NE(client.Stderr().find(r.stderrPart), std::string::npos) << client.Stderr();
+    }
+    EXPECT_EQ(bystander.Read(1, 100ms), "");
+    simulated.Signal(SIGINT);
+    ASSERT_EQ(simulated.WaitForExit(EndLimit), 0) << simulated.Stderr();
+    const auto stats = StatsLines(simulated.Stderr());
+    ASSERT_TRUE(stats && !stats->empty()) << simulated.Stderr();
+    EXPECT_EQ(stats->back().at("auto_replies"), 3u);
+    EXPECT_EQ(stats->back().at("sent"), 3u);
 }
 
 class MessageFileOption : public ::testing::Test {
