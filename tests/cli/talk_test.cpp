@@ -30,6 +30,32 @@ std::string WithModbusCrc(std::string body)
     return body + static_cast<char>(crc & 0xFF) + static_cast<char>(crc >> 8);
 }
 
+// A script's queries to a simulated device: a tembrel-cli client with `options` and --single,
+// fed `lines`, ends with `status` and says `stderrPart` on stderr.
+struct Query {
+    const char* name;
+    std::vector<std::string> options;
+    std::string lines;
+    int status;
+    std::string stderrPart;
+};
+
+// Runs each query through a client that `start(arguments)` starts.
+template <class Start>
+void RunQueries(const std::vector<Query>& queries, Start start)
+{
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.name);
+        std::vector<std::string> args = q.options;
+        args.push_back("--single");
+        const std::unique_ptr<CliProcess> client = start(args);
+        client->WriteStdin(q.lines);
+        client->CloseStdin();
+        EXPECT_EQ(client->WaitForExit(EndLimit), q.status) << client->Stderr();
+        EXPECT_NE(client->Stderr().find(q.stderrPart), std::string::npos) << client->Stderr();
+    }
+}
+
 class TalkingSerial : public ::testing::Test {
 protected:
     // Runs tembrel-cli with `options` and --single on the near end, feeds it `lines` and
@@ -118,31 +144,16 @@ TEST(TalkingSerialPair, ADeviceSimulatedByTembrelAnswersTembrelsQueries)
     PtyPair pair;
     auto simulated = StartSerial(pair.first(), {"--reply", "'PING'='PONG'", "--reply", "01 03 ?" "?=01 03 02 00 2a",
                                                 "--eol", "crlf", "--checksum", "crc16-modbus", "--stats", "--single"});
-    struct Row {
-        const char* name;
-        std::vector<std::string> options;
-        std::string lines;
-        int status;
-        std::string stderrPart;
-    };
-    const Row rows[] = {
-        {"every line answered", {"-a", "x", "--eol", "crlf", "--expect", "'PONG'", "--timeout", "3000"},
-         "PING\nPING\n", 0, ""},
-        {"a modbus query", {"-x", "00", "--expect", "01 03 02 00 2a", "--check", "crc16-modbus", "--stats"},
-         "01 03 00 00 00 01\n", 0, "bad_checksum=0"},
-        {"a line with no answer", {"-a", "x", "--expect", "'PONG'", "--timeout", "300"}, "PING\nHELLO\nPING\n", 1,
-         "no message matching --expect came within 300 ms of sending stdin line 2"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        std::vector<std::string> args = r.options;
-        args.push_back("--single");
-        auto client = StartSerial(pair.second(), args);
-        client->WriteStdin(r.lines);
-        client->CloseStdin();
-        EXPECT_EQ(client->WaitForExit(EndLimit), r.status) << client->Stderr();
-        EXPECT_NE(client->Stderr().find(r.stderrPart), std::string::npos) << client->Stderr();
-    }
+    RunQueries(
+        {
+            {"every line answered", {"-a", "x", "--eol", "crlf", "--expect", "'PONG'", "--timeout", "3000"},
+             "PING\nPING\n", 0, ""},
+            {"a modbus query", {"-x", "00", "--expect", "01 03 02 00 2a", "--check", "crc16-modbus", "--stats"},
+             "01 03 00 00 00 01\n", 0, "bad_checksum=0"},
+            {"a line with no answer", {"-a", "x", "--expect", "'PONG'", "--timeout", "300"}, "PING\nHELLO\nPING\n",
+             1, "no message matching --expect came within 300 ms of sending stdin line 2"},
+        },
+        [&](const std::vector<std::string>& args) { return StartSerial(pair.second(), args); });
     simulated->Signal(SIGINT);
     ASSERT_EQ(simulated->WaitForExit(EndLimit), 0);
     const auto stats = StatsLines(simulated->Stderr());
@@ -287,28 +298,17 @@ TEST(TalkingTcp, ADeviceSimulatedByATcpServerAnswersOnlyTheClientThatAsked)
                           "'PING'='PONG'", "--eol", "crlf", "--stats"});
     TcpPeer bystander;
     ASSERT_TRUE(bystander.ConnectWhenListening(port)) << simulated.Stderr();
-    struct Row {
-        const char* name;
-        std::vector<std::string> options;
-        std::string lines;
-        int status;
-        std::string stderrPart;
-    };
-    const Row rows[] = {
-        {"every line answered", {"-a", "x", "--expect", "'PONG'", "--timeout", "3000"}, "PING\nPING\n", 0, ""},
-        {"a line with no answer", {"-a", "x", "--expect", "'PONG'", "--timeout", "300"}, "PING\nHELLO\n", 1,
-         "no message matching --expect came within 300 ms of sending stdin line 2"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        std::vector<std::string> args{"tcp-client", "--to", "127.0.0.1:" + std::to_string(port), "--single"};
-        args.insert(args.end(), r.options.begin(), r.options.end());
-        CliProcess client(args);
-        client.WriteStdin(r.lines); // at once: the lines wait for the connection
-        client.CloseStdin();
-        EXPECT_EQ(client.WaitForExit(EndLimit), r.status) << client.Stderr();
-        EXPECT_NE(client.Stderr().find(r.stderrPart), std::string::npos) << client.Stderr();
-    }
+    // Each client is fed its lines at once: they wait for its connection.
+    RunQueries(
+        {
+            {"every line answered", {"-a", "x", "--expect", "'PONG'", "--timeout", "3000"}, "PING\nPING\n", 0, ""},
+            {"a line with no answer", {"-a", "x", "--expect", "'PONG'", "--timeout", "300"}, "PING\nHELLO\n", 1,
+             "no message matching --expect came within 300 ms of sending stdin line 2"},
+        },
+        [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"tcp-client", "--to", "127.0.0.1:" + std::to_string(port)});
+            return std::make_unique<CliProcess>(args);
+        });
     EXPECT_EQ(bystander.Read(1, 100ms), "");
     simulated.Signal(SIGINT);
     ASSERT_EQ(simulated.WaitForExit(EndLimit), 0) << simulated.Stderr();

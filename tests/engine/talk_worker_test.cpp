@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 using test::BadMark;
 using test::Field;
-using test::Occurrences;
 using test::Span;
 using test::WithModbusCrc;
 
@@ -98,12 +97,7 @@ TEST_F(SerialDevice, AReplyWithABadCrcIsShownMarkedCountedAndKept)
     std::this_thread::sleep_for(50ms); // a quiet line between the two messages
     DeviceWrites(bad);
     ASSERT_TRUE(port.TextContains(BadMark())); // the record is counted before its text is shown
-    const std::string text = port.window.Text();
-    EXPECT_EQ(Occurrences(text, BadMark()), 1u) << text;
-    EXPECT_NE(text.find("<" + test::HexText(good) + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("<" + test::HexText(bad) + BadMark()), std::string::npos) << text;
-    EXPECT_EQ(Counts().badChecksum, 1u);
-    EXPECT_EQ(Counts().received, 2u);
+    test::ExpectOnlyTheBadOneMarked(port.window.Text(), Counts(), test::HexText(good), test::HexText(bad));
 }
 
 TEST_F(SerialDevice, AMessageArrivingInPiecesIsCheckedWhole)
@@ -173,14 +167,8 @@ TEST_F(SerialDevice, RepliesAreTimedAndAMissingOneCounted)
     port.engine.SendCommand(); // never answered
     ASSERT_EQ(DeviceReads(3), "ask");
     ASSERT_TRUE(port.ServeUntil([&] { return Counts().noReply == 1; }));
-    const ReplyTimeFigures figures = port.engine.Replies().Figures();
-    EXPECT_EQ(figures.count, 3u);
     EXPECT_EQ(Counts().replies, 3u);
-    // Bounds only: the figures themselves are measured in bench/.
-    EXPECT_GE(figures.minMs, 40.0);
-    EXPECT_LE(figures.minMs, figures.p50Ms);
-    EXPECT_LE(figures.p99Ms, figures.maxMs);
-    EXPECT_LT(figures.maxMs, 5000.0);
+    test::ExpectReplyTimes(port.engine.Replies().Figures(), 3, 40.0);
 }
 
 class UdpDevice : public ::testing::Test {

@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using test::BadMark;
 using test::Field;
-using test::Occurrences;
 using test::PortUnderTest;
 using test::TcpPeer;
 using test::WithModbusCrc;
@@ -60,13 +59,8 @@ TEST_F(TalkingClient, RequestsCarryTheirFieldsAndTheServersAnswersAreTimed)
     ASSERT_TRUE(test::StoredSendStep(port)); // never answered
     ASSERT_EQ(peer.Read(8).size(), 8u);
     ASSERT_TRUE(port.ServeUntil([&] { return Counts().noReply == 1; }));
-    const ReplyTimeFigures figures = port.engine.Replies().Figures();
-    EXPECT_EQ(figures.count, 3u);
     EXPECT_EQ(Counts().replies, 3u);
-    // Bounds only: the figures themselves are measured in bench/.
-    EXPECT_GE(figures.minMs, 40.0);
-    EXPECT_LE(figures.p99Ms, figures.maxMs);
-    EXPECT_LT(figures.maxMs, 5000.0);
+    test::ExpectReplyTimes(port.engine.Replies().Figures(), 3, 40.0);
 }
 
 TEST_F(TalkingClient, AnAnswerWithABadCrcIsShownMarkedCountedAndKept)
@@ -80,12 +74,7 @@ TEST_F(TalkingClient, AnAnswerWithABadCrcIsShownMarkedCountedAndKept)
     ASSERT_TRUE(port.ServeUntil([&] { return Counts().received == 1; }));
     peer.Send(bad); // a message of its own: the first was handed on after a quiet gap
     ASSERT_TRUE(port.TextContains(BadMark()));
-    const std::string text = port.window.Text();
-    EXPECT_EQ(Occurrences(text, BadMark()), 1u) << text;
-    EXPECT_NE(text.find("<" + test::HexText(good) + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("<" + test::HexText(bad) + BadMark()), std::string::npos) << text;
-    EXPECT_EQ(Counts().badChecksum, 1u);
-    EXPECT_EQ(Counts().received, 2u);
+    test::ExpectOnlyTheBadOneMarked(port.window.Text(), Counts(), test::HexText(good), test::HexText(bad));
 }
 
 class TalkingServer : public ::testing::Test {
