@@ -17,9 +17,9 @@ inline constexpr std::size_t SendRecordCount = StoredMessageCount + 1;
 // The pump's one pace: a message per pace, or with every message shown one batch per pace
 // (the window shows them at its own, slower, frame clock).
 inline constexpr std::chrono::milliseconds DisplayPumpPace{20};
-// An idle pump looks at its flags this often, should nothing wake it (a record and the
-// worker's end wake it at once).
-inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{100};
+// An idle pump sleeps until a record comes, its worker ends or every message is to be shown;
+// it looks at the stop this often only as a safety net.
+inline constexpr std::chrono::milliseconds DisplayPumpIdleCheck{1000};
 // With every message shown, the batches go through a buffer of this size.
 inline constexpr std::size_t ShowAllBufferBytes = 16u << 20;
 // The most text one batch hands the window: each batch stays a short piece of work for it, so

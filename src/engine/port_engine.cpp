@@ -215,6 +215,8 @@ void PortEngine::SetDisplaySettings(const DisplaySettings& settings)
         showAllBacklog_.store(showAllBacklogOwner_.get(), std::memory_order_release);
     }
     showAll_.store(settings.showAllMessages != 0 ? 1 : 0);
+    // A pump asleep on the queue takes up the buffer at once.
+    displayQueue.WakeConsumer();
 }
 
 void PortEngine::BuildSendRecord(int enabled, TextFormat format, std::string_view text, std::size_t slot,

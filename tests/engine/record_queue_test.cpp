@@ -1,5 +1,7 @@
 #include "engine/record_queue.h"
 
+#include "fixtures/wait_until.h"
+
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -60,6 +62,36 @@ TEST(RecordQueue, IndicesWrapAndOrderHoldsAcrossManyRounds)
         }
     }
     EXPECT_FALSE(queue.Pop(out));
+}
+
+// The pump sleeps on the queue with no time-out worth the name: a wake that comes while it
+// waits, or before it waits, ends the wait though no record came; a record ends it too.
+TEST(RecordQueue, WakeEndsTheConsumersWaitWithoutARecord)
+{
+    constexpr auto Forever = std::chrono::hours(1);
+    enum class WakeBy { WakeWhileWaiting, WakeBeforeWaiting, Record };
+    for (const WakeBy by : {WakeBy::WakeWhileWaiting, WakeBy::WakeBeforeWaiting, WakeBy::Record}) {
+        SCOPED_TRACE(static_cast<int>(by));
+        RecordQueue queue;
+        if (by == WakeBy::WakeBeforeWaiting)
+            queue.WakeConsumer();
+        std::atomic<bool> returned{false};
+        std::atomic<bool> heldRecord{false};
+        std::thread consumer([&] {
+            heldRecord.store(queue.WaitForRecord(Forever));
+            returned.store(true);
+        });
+        if (by == WakeBy::WakeWhileWaiting)
+            queue.WakeConsumer();
+        if (by == WakeBy::Record)
+            queue.Push(Numbered(1));
+        const bool ended = test::WaitUntil([&] { return returned.load(); });
+        if (!ended)
+            queue.Push(Numbered(2)); // release the consumer before failing
+        consumer.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(heldRecord.load(), by == WakeBy::Record);
+    }
 }
 
 // One producer and one consumer, as between a worker and the display pump: everything that
