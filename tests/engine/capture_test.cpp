@@ -22,6 +22,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -190,15 +191,16 @@ std::set<std::string> Tasks()
     return tasks;
 }
 
-// How often thread `task` of this process has been switched out so far.
+// How often thread `task` of this process has gone to sleep so far. Being preempted on a busy
+// machine is not waking, so involuntary switches do not count.
 std::uint64_t SwitchesOf(const std::string& task)
 {
     std::ifstream status("/proc/self/task/" + task + "/status");
-    std::uint64_t switches = 0;
+    constexpr std::string_view Voluntary = "voluntary_ctxt_switches:";
     for (std::string line; std::getline(status, line);)
-        if (line.find("ctxt_switches:") != std::string::npos)
-            switches += std::stoull(line.substr(line.find(':') + 1));
-    return switches;
+        if (line.starts_with(Voluntary))
+            return std::stoull(line.substr(Voluntary.size()));
+    return 0;
 }
 
 // A recording that nothing comes to leaves its writer asleep, however long: an idle
