@@ -17,6 +17,14 @@ namespace {
 
 enum class SetUp { Ok, Failed };
 
+// Whether the socket opened for `opened` still serves `now`: a change elsewhere (the checks,
+// the replies) needs no new socket, and a new one would lose what comes while it binds.
+bool SameSocket(const WorkerSettings& opened, const WorkerSettings& now)
+{
+    return opened.receivePort == now.receivePort && opened.joinMulticast == now.joinMulticast &&
+           (!now.joinMulticast || (opened.multicastGroup == now.multicastGroup && opened.localAddress == now.localAddress));
+}
+
 SetUp OpenSocket(PortEngine& engine, CBlockingSocket& socket)
 {
     const WorkerSettings settings = engine.Settings();
@@ -187,9 +195,10 @@ void UdpReceiveWorker(PortEngine& engine)
             engine.WorkerStopped();
             return;
         }
-        intake.NewSocket(static_cast<std::uint16_t>(engine.Settings().receivePort));
+        const WorkerSettings opened = engine.Settings();
+        intake.NewSocket(static_cast<std::uint16_t>(opened.receivePort));
         for (bool restart = false; !restart;) {
-            if (engine.restartRequested.exchange(0)) {
+            if (engine.restartRequested.exchange(0) && !SameSocket(opened, engine.Settings())) {
                 intake.Finish(socket);
                 try {
                     socket.Close();

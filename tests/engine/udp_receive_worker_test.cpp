@@ -85,6 +85,24 @@ TEST_F(UdpReceivePort, RestartRebindsToTheNewPort)
     old.CloseQuietly();
 }
 
+// New settings that leave the socket as it was (here: the checks on receive) keep it open, so
+// nothing sent meanwhile is turned away while a new one would bind.
+TEST_F(UdpReceivePort, SettingsThatKeepTheSocketLoseNoDatagram)
+{
+    constexpr int Rounds = 20;
+    constexpr int PerRound = 50;
+    PortSettings settings = ReceiveOn(localPort);
+    for (int round = 0; round < Rounds; ++round) {
+        settings.talk.noReplyTimeoutMs = 100 + round;
+        port.engine.ApplySettings(false, settings, {});
+        for (int i = 0; i < PerRound; ++i)
+            peer.SendTo("\x33", localPort);
+    }
+    EXPECT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received == Rounds * PerRound; }))
+        << port.engine.Counters().Read().received;
+    EXPECT_EQ(port.engine.Counters().Read().droppedKernel, 0u);
+}
+
 TEST(UdpReceivePortFailure, PortInUseShowsTheMessageAndStops)
 {
     LoopbackUdpSocket holder;
