@@ -4,6 +4,8 @@
 //                                  both running at once, each counted by its own receiver
 //   talk_bench reply-udp N         a reply rule on a UDP receive port, asked N times
 //   talk_bench reply-pty N         a reply rule on a serial port over a pty, asked N times
+//   talk_bench reply-tcp N         a reply rule on a TCP server port, asked N times by one of
+//                                  two clients
 //   talk_bench reply-times N MS    a serial port's reply times against a peer that answers
 //                                  after MS ms, beside the peer's own measurement
 // The request-to-reply times are taken at the asking peer: they hold the two transfers as
@@ -13,6 +15,7 @@
 #include "cli/serial_far_end.h"
 #include "fixtures/cli_process.h"
 #include "fixtures/pty_pair.h"
+#include "fixtures/tcp_peer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +154,33 @@ int ReplyPty(int count)
     return 0;
 }
 
+int ReplyTcp(int count)
+{
+    const std::uint16_t port = ClosedTcpPort();
+    CliProcess device({"tcp-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--single", "--reply",
+                       "'REQ'='ANSWER'", "--rule1", "hide,gt,0"});
+    TcpPeer bystander; // connected, never asking: the server must not slow down for it
+    TcpPeer peer;
+    if (!bystander.ConnectWhenListening(port) || !peer.Connect(port)) {
+        std::fprintf(stderr, "talk_bench: %s\n", device.Stderr().c_str());
+        return 1;
+    }
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const auto asked = Clock::now();
+        peer.Send("REQ");
+        if (peer.Read(6, 1s).size() < 6)
+            continue;
+        times.push_back(Ms(Clock::now() - asked));
+        device.Stdout();
+        std::this_thread::sleep_for(2ms);
+    }
+    PrintTimes("reply rule, TCP server port on 127.0.0.1, request to reply at the client", times, 1, 5);
+    const std::size_t strayBytes = bystander.Read(1, 100ms).size();
+    std::printf("  replies that reached the other client: %zu bytes\n", strayBytes);
+    return 0;
+}
+
 // The peer at the far end of the line answers each request after `delay`, and measures the
 // time from the request's arrival to its answer's write; tembrel measures from the request's
 // write to the answer's arrival.
@@ -210,8 +240,11 @@ int main(int argc, char** argv)
         return ReplyUdp(std::atoi(argv[2]));
     if (mode == "reply-pty" && argc > 2)
         return ReplyPty(std::atoi(argv[2]));
+    if (mode == "reply-tcp" && argc > 2)
+        return ReplyTcp(std::atoi(argv[2]));
     if (mode == "reply-times" && argc > 3)
         return ReplyTimes(std::atoi(argv[2]), std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: talk_bench cycle SECONDS | reply-udp N | reply-pty N | reply-times N MS\n");
+    std::fprintf(stderr, "usage: talk_bench cycle SECONDS | reply-udp N | reply-pty N | reply-tcp N |\n"
+                         "       reply-times N MS\n");
     return 2;
 }
