@@ -24,6 +24,16 @@ using test::WithModbusCrc;
 
 ConnectionStatus Status(PortUnderTest& port) { return port.engine.Connections().Status(); }
 
+ReplyRule Rule(std::string pattern, StoredMessage reply, MatchPlace place = MatchPlace::Start, int delayMs = 0)
+{
+    ReplyRule rule;
+    rule.pattern = std::move(pattern);
+    rule.reply = std::move(reply);
+    rule.place = place;
+    rule.delayMs = delayMs;
+    return rule;
+}
+
 class TalkingClient : public ::testing::Test {
 protected:
     void Start(const PortSettings& settings)
@@ -77,6 +87,17 @@ TEST_F(TalkingClient, AnAnswerWithABadCrcIsShownMarkedCountedAndKept)
     test::ExpectOnlyTheBadOneMarked(port.window.Text(), Counts(), test::HexText(good), test::HexText(bad));
 }
 
+TEST_F(TalkingClient, ARuleAnswersTheServer)
+{
+    settings.talk.replyRules = {Rule("'PING'", {0, TextFormat::Ascii, "PONG", {LineEnding::CrLf, {}, {}}})};
+    Start(settings);
+    peer.Send("PING");
+    EXPECT_EQ(peer.Read(6), "PONG\r\n");
+    ASSERT_TRUE(port.ServeUntil([&] { return Counts().sent == 1; }));
+    EXPECT_EQ(Counts().autoReplies, 1u);
+    EXPECT_TRUE(port.TextContains(">" + test::HexText("PONG\r\n")));
+}
+
 class TalkingServer : public ::testing::Test {
 protected:
     // Starts the server with `settings` and connects `count` clients.
@@ -94,16 +115,6 @@ protected:
 
     std::vector<TcpPeer> clients;
 };
-
-ReplyRule Rule(std::string pattern, StoredMessage reply, MatchPlace place = MatchPlace::Start, int delayMs = 0)
-{
-    ReplyRule rule;
-    rule.pattern = std::move(pattern);
-    rule.reply = std::move(reply);
-    rule.place = place;
-    rule.delayMs = delayMs;
-    return rule;
-}
 
 TEST_F(TalkingServer, AReplyGoesToTheClientWhoseMessageMatchedAndToNobodyElse)
 {
