@@ -126,7 +126,8 @@ Talking to a device
                         counted in bad_checksum
   --seq OFFSET:WIDTH[:le|be]
                         watch a sequence number in every received message: counts
-                        seq_lost, seq_dup and seq_reordered
+                        seq_lost, seq_dup and seq_reordered, each sender's numbers
+                        on their own
   --reply PATTERN=REPLY when a received message starts with PATTERN (hex bytes,
                         "??" for any byte, or 'text'), send REPLY (hex or 'text');
                         up to 16, the first that matches replies; a serial or TCP

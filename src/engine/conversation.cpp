@@ -40,9 +40,19 @@ void Conversation::Refresh()
             watch_ = *parsed;
     }
     if (settings_.sequence != previous.sequence)
-        sequence_.reset();
-    if (settings_.sequence && !sequence_)
-        sequence_.emplace(settings_.sequence->width);
+        sequences_.clear();
+}
+
+SequenceCheck& Conversation::SequenceOf(const sockaddr_in& peer)
+{
+    const auto known = std::find_if(sequences_.rbegin(), sequences_.rend(),
+                                    [&](const PeerSequence& s) { return SameEndpoint(s.peer, peer); });
+    if (known != sequences_.rend())
+        return known->check;
+    if (sequences_.size() == MaxSequencePeers)
+        sequences_.pop_front();
+    sequences_.push_back({peer, SequenceCheck(settings_.sequence->width)});
+    return sequences_.back().check;
 }
 
 void Conversation::BeforeSend(MessageRecord& record)
@@ -95,10 +105,10 @@ void Conversation::Received(MessageRecord& record, Clock::time_point at, bool re
         record.marks |= MarkBadChecksum;
         PortCounters::Add(engine_.Counters().badChecksum);
     }
-    if (sequence_) {
+    if (settings_.sequence) {
         if (const auto number = ReadCounter(*settings_.sequence, message)) {
             PortCounters& counters = engine_.Counters();
-            const SequenceCheck::Change change = sequence_->Observe(*number);
+            const SequenceCheck::Change change = SequenceOf(record.sender).Observe(*number);
             if (change.lost != 0)
                 PortCounters::Add(counters.seqLost, static_cast<std::uint64_t>(change.lost));
             if (change.duplicate)

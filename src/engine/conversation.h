@@ -9,8 +9,8 @@
 //               that matches queues its reply, so a reply never waits for the stream to go
 //               quiet; once a rule fired, the caller stops asking for that message;
 //   Received    a whole received message: its checksum is checked (a failure marks it), its
-//               sequence number watched, the watch pattern counted, and the reply rules tried
-//               unless one fired for it while it grew;
+//               sequence number watched (each peer's numbers on their own), the watch pattern
+//               counted, and the reply rules tried unless one fired for it while it grew;
 //   TakeDueReply / NextDue / ExpireWaits  what the worker does when its time comes.
 // Times are the worker's monotonic clock when the bytes left or arrived.
 //
@@ -38,6 +38,9 @@ public:
     static constexpr std::size_t MaxWaitingReplies = 16;
     // Sent messages waiting for data; the oldest beyond this count as not answered.
     static constexpr std::size_t MaxWaitingSends = 256;
+    // Peers whose sequence numbers are watched; beyond this many the first one seen is
+    // forgotten, and starts afresh should it come again.
+    static constexpr std::size_t MaxSequencePeers = 256;
 
     // A port that sends and receives (its kind's row) times the answers to what it sends.
     explicit Conversation(PortEngine& engine);
@@ -80,6 +83,11 @@ private:
         Clock::time_point left;
         sockaddr_in to;
     };
+    struct PeerSequence {
+        sockaddr_in peer;
+        SequenceCheck check;
+    };
+    SequenceCheck& SequenceOf(const sockaddr_in& peer);
 
     PortEngine& engine_;
     const bool timesReplies_;
@@ -87,7 +95,7 @@ private:
     TalkSettings settings_;
     std::vector<Rule> rules_;
     std::optional<BytePattern> watch_;
-    std::optional<SequenceCheck> sequence_;
+    std::deque<PeerSequence> sequences_; // in the order the peers were first seen
     std::uint32_t counter_ = 0;
     bool Reply(std::span<const std::uint8_t> message, const sockaddr_in& to, Clock::time_point at);
     std::deque<WaitingReply> replies_; // in order of their due times

@@ -194,6 +194,28 @@ TEST_F(TalkingServer, AClientStillTalkingAfterItsRequestCostsNoOtherClientItsAns
     EXPECT_TRUE(port.Close());
 }
 
+TEST_F(TalkingServer, EachClientsSequenceNumbersAreWatchedOnTheirOwn)
+{
+    PortUnderTest port{PortKind::TcpServer};
+    PortSettings settings = test::TcpServerSettings(0);
+    settings.talk.sequence = CounterField{0, 1, ByteOrder::Big};
+    Start(port, settings, 2);
+    // Both count from 0; the first loses its 2.
+    const std::pair<int, int> rounds[] = {{0, 0}, {1, 1}, {3, 2}};
+    std::uint64_t received = 0;
+    for (const auto& [first, second] : rounds) {
+        clients[0].Send(std::string(1, static_cast<char>(first)) + "x");
+        clients[1].Send(std::string(1, static_cast<char>(second)) + "x");
+        received += 2; // each a message of its own: the next round waits for the stream to go quiet
+        ASSERT_TRUE(port.ServeUntil([&] { return port.engine.Counters().Read().received == received; }));
+    }
+    const PortCounts counts = port.engine.Counters().Read();
+    EXPECT_EQ(counts.seqLost, 1u);
+    EXPECT_EQ(counts.seqDup, 0u);
+    EXPECT_EQ(counts.seqReordered, 0u);
+    EXPECT_TRUE(port.Close());
+}
+
 TEST_F(TalkingServer, EachClientsAnswerTimesOnlyWhatThatClientWasSent)
 {
     PortUnderTest port{PortKind::TcpServer};
