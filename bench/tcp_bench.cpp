@@ -3,8 +3,9 @@
 //   tcp_bench throughput SECONDS
 //       a server of the bench's own writes to its one client as fast as the client reads;
 //       the client is `socat -u TCP:... -` (the reference, output to /dev/null), then
-//       tembrel-cli tcp-client recording to pcapng (display to /dev/null). Bytes per second
-//       fed, and how many of them the recording holds.
+//       tembrel-cli tcp-client (display to /dev/null), then the same recording to pcapng,
+//       which holds the stream back to what the disk takes. Bytes per second fed, and how
+//       many of them the recording holds.
 //   tcp_bench clients N RATE SECONDS
 //       tembrel-cli tcp-server in its default display with N clients, each sending RATE
 //       messages a second: its CPU (a share of one core) and its counts.
@@ -76,27 +77,25 @@ double Feed(TcpServer& server, double seconds)
     return static_cast<double>(fed) / elapsed;
 }
 
-// The TCP payload bytes of the packets of a pcapng file of raw IPv4 packets.
-long long PayloadBytes(const std::string& path)
+
+// Feeds tembrel-cli tcp-client (with `extra` options) flat out for `seconds`; bytes/s, and its
+// stderr at the end.
+double FeedClient(double seconds, const std::vector<std::string>& extra, std::string& stderrText)
 {
-    const std::string file = FileBytes(path);
-    long long payload = 0;
-    for (std::size_t at = 0; at + 12 <= file.size();) {
-        std::uint32_t type = 0, length = 0;
-        std::memcpy(&type, &file[at], 4);
-        std::memcpy(&length, &file[at + 4], 4);
-        if (length < 12)
-            break;
-        if (type == 6) { // enhanced packet block: captured length at +20, the packet at +28
-            std::uint32_t captured = 0;
-            std::memcpy(&captured, &file[at + 20], 4);
-            const auto* ip = reinterpret_cast<const unsigned char*>(&file[at + 28]);
-            const std::size_t headers = (ip[0] & 0x0F) * 4u + (ip[20 + 12] >> 4) * 4u;
-            payload += static_cast<long long>(captured - headers);
-        }
-        at += length;
-    }
-    return payload;
+    TcpServer server;
+    CliSetup discard;
+    discard.stdoutPath = "/dev/null";
+    // --reconnect: the end of the feed is not a failure here.
+    std::vector<std::string> args{"tcp-client", "--to", "127.0.0.1:" + std::to_string(server.Port()), "--single",
+                                  "--raw", "--reconnect", "--stats"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CliProcess cli(args, discard);
+    const double rate = Feed(server, seconds);
+    cli.Signal(SIGTERM);
+    if (cli.WaitForExit(std::chrono::seconds(60)) != 0)
+        Fail("tembrel-cli tcp-client failed: " + cli.Stderr());
+    stderrText = cli.Stderr();
+    return rate;
 }
 
 void Throughput(double seconds)
@@ -110,31 +109,21 @@ void Throughput(double seconds)
         CliProcess socat({"-u", "TCP:127.0.0.1:" + std::to_string(server.Port()), "-"}, discard, "/usr/bin/socat");
         reference = Feed(server, seconds);
     }
+    std::string stats;
+    const double ours = FeedClient(seconds, {}, stats);
     const ScratchFolder folder;
     const std::string path = folder.File("stream.pcapng");
-    double ours = 0;
-    std::string stats;
-    {
-        TcpServer server;
-        CliSetup discard;
-        discard.stdoutPath = "/dev/null";
-        // --reconnect: the end of the feed is not a failure here.
-        CliProcess cli({"tcp-client", "--to", "127.0.0.1:" + std::to_string(server.Port()), "--single", "--raw",
-                        "--reconnect", "--capture", path, "--stats"},
-                       discard);
-        ours = Feed(server, seconds);
-        cli.Signal(SIGTERM);
-        if (cli.WaitForExit(std::chrono::seconds(60)) != 0)
-            Fail("tembrel-cli tcp-client failed: " + cli.Stderr());
-        stats = cli.Stderr();
-    }
-    const long long recorded = PayloadBytes(path);
+    const double recording = FeedClient(seconds, {"--capture", path}, stats);
+    const long long recorded = test::PcapngTcpPayloadBytes(path);
     std::printf("a TCP stream on 127.0.0.1 read flat out, %.1f s each:\n", seconds);
     std::printf("  socat -u TCP:... -            %9.1f MB/s\n", reference / MB);
     std::printf("  tembrel-cli tcp-client        %9.1f MB/s   (%.0f %% of socat; goal >= 80 %%)\n", ours / MB,
                 100.0 * ours / reference);
-    std::printf("  recorded to pcapng            %9.1f MB of %.1f MB fed   %s", static_cast<double>(recorded) / MB,
-                ours * seconds / MB, stats.c_str());
+    // A recording holds the stream back to what the disk takes, and loses nothing.
+    std::printf("  the same, recording to pcapng %9.1f MB/s   (%.0f %% of socat)\n", recording / MB,
+                100.0 * recording / reference);
+    std::printf("  recorded                      %9.1f MB of %.1f MB fed   %s", static_cast<double>(recorded) / MB,
+                recording * seconds / MB, stats.c_str());
 }
 
 // CPU seconds (user + system) that process `pid` has used.

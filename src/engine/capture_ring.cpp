@@ -84,6 +84,16 @@ bool CaptureRing::Put(const CaptureEntry& entry)
     return true;
 }
 
+bool CaptureRing::HasRoomFor(std::size_t payload) const
+{
+    // Each entry has its header and may skip the ring's end once.
+    const std::size_t entries = payload / MaxPayload + 1;
+    const std::size_t need = payload + entries * Aligned(sizeof(Header)) + Aligned(sizeof(Header) + MaxPayload);
+    const std::uint64_t used = head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire);
+    // A ring too small for all of it has room once it is empty.
+    return std::min(need, size_) <= size_ - used;
+}
+
 std::size_t CaptureRing::Drain(const std::function<void(const CaptureEntry&)>& each, std::size_t limit)
 {
     const std::uint64_t head = head_.load(std::memory_order_acquire);

@@ -26,6 +26,9 @@ public:
 
     // Producer. False when the entry does not fit now.
     bool Put(const CaptureEntry& entry);
+    // Producer: whether entries of `payload` bytes in all, each at most MaxPayload long,
+    // would fit now.
+    bool HasRoomFor(std::size_t payload) const;
 
     // Consumer. Calls `each` for every entry put so far, at most `limit` of them, oldest
     // first (its payload points into the ring and is valid during the call), then frees their

@@ -67,6 +67,9 @@ public:
 
     // Worker thread: records one message, or counts it as lost when the ring is full.
     void Put(const CaptureEntry& entry);
+    // Worker thread: whether messages of `payload` bytes in all would be recorded now. A stream
+    // that can wait asks first, and so loses nothing to a disk slower than the stream.
+    bool HasRoomFor(std::size_t payload) const { return WriteError() != 0 || ring_.HasRoomFor(payload); }
 
     // errno of the first failed write (every message from then on is counted as lost); 0.
     int WriteError() const { return writeError_.load(std::memory_order_relaxed); }

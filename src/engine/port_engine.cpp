@@ -241,10 +241,11 @@ std::optional<std::pair<std::size_t, MessageRecord>> PortEngine::NextStoredMessa
     return std::pair{*slot, sendRecords_[*slot]};
 }
 
-void PortEngine::StartCapture(const std::string& path, CaptureFormat format)
+void PortEngine::StartCapture(const std::string& path, CaptureFormat format, std::size_t ringBytes)
 {
     CaptureOptions options;
     options.format = format;
+    options.ringBytes = ringBytes;
     options.portKind = portKind;
     options.interface = KindRow(portKind).recordedAs(Settings());
     options.display = GetDisplaySettings();
@@ -298,6 +299,12 @@ CaptureWriter* PortEngine::CaptureLink::Current()
         seen_ = version;
     }
     return writer_.get();
+}
+
+bool PortEngine::CaptureLink::HasRoomFor(std::size_t payload)
+{
+    const CaptureWriter* writer = Current();
+    return writer == nullptr || writer->HasRoomFor(payload);
 }
 
 void PortEngine::CaptureLink::Record(const MessageRecord& record, CaptureDirection direction,

@@ -170,8 +170,9 @@ public:
     // into `path` (see CaptureWriter), replacing a recording that runs; the text log takes
     // the display settings of this moment, the pcapng file names the port by its settings
     // (its kind row's recordedAs). The recording's first lost message is told to the window
-    // (PortWindow::RecordingLosing). Throws CaptureFileError.
-    void StartCapture(const std::string& path, CaptureFormat format);
+    // (PortWindow::RecordingLosing). `ringBytes`: what the recording holds for its writer.
+    // Throws CaptureFileError.
+    void StartCapture(const std::string& path, CaptureFormat format, std::size_t ringBytes = CaptureRingBytes);
     // Ends the recording without waiting for the disk: the file is complete once the worker
     // has let go of it (at once on a receive or serial port, which this wakes; at the next
     // send or the stop on a UDP send port) and the writer has written the rest on a thread
@@ -192,6 +193,9 @@ public:
         explicit CaptureLink(PortEngine& engine) : engine_(engine) {}
         // The recording that runs now; lets go of one that has ended.
         CaptureWriter* Current();
+        // Whether received messages of `payload` bytes in all would be recorded now (true
+        // while nothing records).
+        bool HasRoomFor(std::size_t payload);
         // Every message the port received or sent, once counted, comes here: recorded when a
         // recording runs, and told to a watch of arrivals. `source`: where it came from as the
         // recording shows it (a sent datagram: this machine). `originalLength`: how long the

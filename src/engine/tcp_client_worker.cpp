@@ -107,7 +107,7 @@ private:
     {
         if (const auto talkDue = conversation_.NextDue())
             due = std::min(due, *talkDue);
-        pollfd entries[2] = {{engine_.lineWake.Fd(), POLLIN, 0}, {fd, events, 0}};
+        pollfd entries[2] = {{engine_.lineWake.Fd(), POLLIN, 0}, {events != 0 ? fd : -1, events, 0}};
         ::poll(entries, 2, static_cast<int>(out_.WaitLimit(Until(due, Clock::now())).count()));
         if (entries[0].revents != 0)
             engine_.lineWake.Clear(); // the flags are looked at on the next pass
@@ -176,7 +176,7 @@ private:
             Lost();
             return;
         }
-        const short ready = Wait(c.Fd(), c.PollEvents(), c.NextDue(Clock::now() + PollSlice));
+        const short ready = Wait(c.Fd(), c.PollEvents(out_.TakesInput()), c.NextDue(Clock::now() + PollSlice));
         const auto now = Clock::now();
         if ((ready & (POLLIN | POLLHUP | POLLERR)) && !c.TakeInput(out_, now)) {
             Lost();

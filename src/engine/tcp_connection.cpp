@@ -4,7 +4,9 @@
 #include "engine/real_time.h"
 
 #include <algorithm>
+#include <cstring>
 #include <poll.h>
+#include <vector>
 
 namespace tembrel {
 namespace {
@@ -22,7 +24,10 @@ TcpConnection::TcpConnection(CTcpSocket socket, Clock::time_point now, Conversat
 {
 }
 
-short TcpConnection::PollEvents() const { return static_cast<short>(POLLIN | (Sending() ? POLLOUT : 0)); }
+short TcpConnection::PollEvents(bool input) const
+{
+    return static_cast<short>((input ? POLLIN : 0) | (Sending() ? POLLOUT : 0));
+}
 
 void TcpConnection::HandOnPiece(TcpPortOutput& out)
 {
@@ -31,13 +36,13 @@ void TcpConnection::HandOnPiece(TcpPortOutput& out)
 
 bool TcpConnection::TakeInput(TcpPortOutput& out, Clock::time_point now)
 {
-    for (std::size_t read = 0; read < ReadBudgetPerPass;) {
-        if (piece_.Due(now))
-            HandOnPiece(out);
+    // Many messages' worth at once: a fast stream costs few calls.
+    thread_local std::vector<std::uint8_t> chunk(TcpPortOutput::ReceiveChunk);
+    for (std::size_t read = 0; read < ReadBudgetPerPass && out.TakesInput();) {
         std::size_t count = 0;
-        switch (socket_.Receive(piece_.Room(), piece_.RoomSize(), count)) {
+        switch (socket_.Receive(chunk.data(), chunk.size(), count)) {
         case CTcpSocket::ReceiveEnd::Data:
-            piece_.Took(count, now);
+            Gather({chunk.data(), count}, out, now);
             read += count;
             continue;
         case CTcpSocket::ReceiveEnd::Nothing:
@@ -51,6 +56,18 @@ bool TcpConnection::TakeInput(TcpPortOutput& out, Clock::time_point now)
         }
     }
     return true;
+}
+
+void TcpConnection::Gather(std::span<const std::uint8_t> data, TcpPortOutput& out, Clock::time_point now)
+{
+    while (!data.empty()) {
+        if (piece_.Due(now))
+            HandOnPiece(out);
+        const std::size_t count = std::min(data.size(), piece_.RoomSize());
+        std::memcpy(piece_.Room(), data.data(), count);
+        piece_.Took(count, now);
+        data = data.subspan(count);
+    }
 }
 
 void TcpConnection::HandOnDue(TcpPortOutput& out, Clock::time_point now)

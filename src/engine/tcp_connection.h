@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <deque>
+#include <span>
 
 namespace tembrel {
 
@@ -28,11 +29,12 @@ public:
     const sockaddr_in& Local() const { return socket_.LocalAddress(); }
     const sockaddr_in& Peer() const { return socket_.PeerAddress(); }
     int Fd() const { return socket_.Fd(); }
-    // What to wait for in poll: input, and room to send while messages wait.
-    short PollEvents() const;
+    // What to wait for in poll: input when `input` (0 with neither: leave the connection out),
+    // and room to send while messages wait.
+    short PollEvents(bool input) const;
 
-    // Reads what has arrived (a bounded amount, so that other connections get their turn),
-    // handing pieces on as they fill or come due. False once the stream has ended: Reason()
+    // Reads what has arrived (a bounded amount, so that other connections get their turn, and
+    // no more than `out` takes), handing pieces on as they fill or come due. False once the stream has ended: Reason()
     // says how (ReasonPeerClosed, or the system's errno).
     bool TakeInput(TcpPortOutput& out, Clock::time_point now);
     // Hands on a piece that is due by now.
@@ -73,6 +75,8 @@ private:
     };
     void Sent(TcpPortOutput& out, Outgoing& message);
     void HandOnPiece(TcpPortOutput& out);
+    // Frames `data`, received at `now`, into pieces, handing on each that fills.
+    void Gather(std::span<const std::uint8_t> data, TcpPortOutput& out, Clock::time_point now);
 
     CTcpSocket socket_;
     Conversation& conversation_;

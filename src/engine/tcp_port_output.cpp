@@ -59,7 +59,17 @@ void TcpPortOutput::Pass()
 
 std::chrono::milliseconds TcpPortOutput::WaitLimit(std::chrono::milliseconds wanted) const
 {
+    // The writer makes room within a few milliseconds.
+    constexpr std::chrono::milliseconds RoomCheck{1};
+    if (inputHeld_)
+        wanted = std::min(wanted, RoomCheck);
     return held_.empty() ? wanted : std::min(wanted, DisplayPumpPace);
+}
+
+bool TcpPortOutput::TakesInput()
+{
+    inputHeld_ = !capture_.HasRoomFor(ReceiveChunk);
+    return !inputHeld_;
 }
 
 } // namespace tembrel

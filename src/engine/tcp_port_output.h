@@ -29,8 +29,15 @@ public:
 
     // Each pass of the worker: lets go of a recording that has ended, hands held events on.
     void Pass();
-    // How long the worker may wait before its next pass: short while events are held.
+    // How long the worker may wait before its next pass: short while events are held, or while
+    // input is held back.
     std::chrono::milliseconds WaitLimit(std::chrono::milliseconds wanted) const;
+
+    // The most a connection reads at once.
+    static constexpr std::size_t ReceiveChunk = 64u << 10;
+    // Whether a connection may read ReceiveChunk now. A recording without room for it holds
+    // the streams back (their senders wait, as TCP lets them) rather than lose what they send.
+    bool TakesInput();
 
     PortEngine& Engine() { return engine_; }
 
@@ -40,6 +47,7 @@ private:
     PortEngine& engine_;
     PortEngine::CaptureLink capture_;
     std::deque<MessageRecord> held_;
+    bool inputHeld_ = false;
 };
 
 } // namespace tembrel

@@ -131,8 +131,10 @@ private:
         auto due = now + PollSlice;
         polls_.assign({{engine_.lineWake.Fd(), POLLIN, 0},
                        {now >= acceptAgain_ ? listener_.Fd() : -1, POLLIN, 0}});
+        const bool input = out_.TakesInput();
         for (const auto& client : clients_) {
-            polls_.push_back({client->Fd(), client->PollEvents(), 0});
+            const short events = client->PollEvents(input);
+            polls_.push_back({events != 0 ? client->Fd() : -1, events, 0});
             due = client->NextDue(due);
         }
         if (now < acceptAgain_)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace tembrel {
 namespace {
@@ -155,6 +156,34 @@ TEST_F(ClientPort, AStopDuringAConnectThatNeverCompletesEndsThePortAtOnce)
     ASSERT_TRUE(port->WaitStopped());
     // A connect left to the system would take minutes; a generous bound tells them apart.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+}
+
+// A recording that cannot keep up with the stream holds the stream back, as TCP lets a
+// receiver do, and loses nothing: here its ring holds a few hundred kilobytes while the peer
+// sends flat out.
+TEST_F(ClientPort, ARecordingSlowerThanTheStreamHoldsItBackAndLosesNothing)
+{
+    const test::ScratchFolder folder;
+    const std::string path = folder.File("held.pcapng");
+    port->engine.StartCapture(path, CaptureFormat::Pcapng, 256u << 10);
+    port->Start(test::TcpClientSettings(server->Port()));
+    peer = server->Accept();
+    ASSERT_TRUE(peer.IsOpen());
+    constexpr std::size_t Size = 32u << 20;
+    std::thread sender([&] {
+        peer.Send(std::string(Size, '\x5a'));
+        peer.Close();
+    });
+    // The stream has ended once the port has seen the peer close.
+    const bool ended = port->ServeUntil([&] { return Status().losses >= 1; }, 60s);
+    sender.join();
+    ASSERT_TRUE(ended);
+    const auto counters = port->engine.SharedCounters();
+    ASSERT_TRUE(port->Close());
+    port->engine.StopCapture();
+    port.reset(); // the engine's end waits for the file to be complete
+    EXPECT_EQ(counters->Read().droppedCapture, 0u);
+    EXPECT_EQ(test::PcapngTcpPayloadBytes(path), static_cast<long long>(Size));
 }
 
 TEST_F(ClientPort, TheRecordingGivesTsharkEveryByteOfEachDirection)
