@@ -29,8 +29,8 @@ public:
     const sockaddr_in& Local() const { return socket_.LocalAddress(); }
     const sockaddr_in& Peer() const { return socket_.PeerAddress(); }
     int Fd() const { return socket_.Fd(); }
-    // What to wait for in poll: input when `input` (0 with neither: leave the connection out),
-    // and room to send while messages wait.
+    // What to wait for (poll's flags, which epoll shares): input when `input` (0 with neither:
+    // leave the connection out), and room to send while messages wait.
     short PollEvents(bool input) const;
 
     // Reads what has arrived (a bounded amount, so that other connections get their turn, and

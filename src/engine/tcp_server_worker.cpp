@@ -13,11 +13,11 @@
 #include "engine/workers.h"
 #include "res/string_table.h"
 #include "transport/blocking_socket.h"
+#include "transport/poll_set.h"
 #include "transport/tcp_listener.h"
 
 #include <algorithm>
 #include <memory>
-#include <poll.h>
 #include <vector>
 
 namespace tembrel {
@@ -42,12 +42,15 @@ public:
         const WorkerSettings s = engine_.Settings();
         maxClients_ = static_cast<std::size_t>(std::max(s.maxClients, 1));
         const sockaddr_in local = MakeSocketAddress(s.bindAddress, static_cast<std::uint16_t>(s.receivePort));
-        if (listener_.Listen(local, ListenBacklog)) {
+        const int error = polls_.Error() != 0 ? polls_.Error()
+                          : listener_.Listen(local, ListenBacklog) ? 0
+                                                                   : listener_.Error();
+        if (error == 0) {
             Publish(ConnectionPhase::Listening, 0);
             return true;
         }
-        Publish(ConnectionPhase::Failed, listener_.Error());
-        engine_.Window().ShowMessage(ids::IDS_TCP_LISTEN_FAILED, listener_.Error());
+        Publish(ConnectionPhase::Failed, error);
+        engine_.Window().ShowMessage(ids::IDS_TCP_LISTEN_FAILED, error);
         return false;
     }
 
@@ -129,12 +132,13 @@ private:
     {
         const auto now = Clock::now();
         auto due = now + PollSlice;
-        polls_.assign({{engine_.lineWake.Fd(), POLLIN, 0},
-                       {now >= acceptAgain_ ? listener_.Fd() : -1, POLLIN, 0}});
+        polls_.Watch(engine_.lineWake.Fd(), EPOLLIN, &engine_.lineWake);
+        polls_.Watch(listener_.Fd(), now >= acceptAgain_ ? std::uint32_t{EPOLLIN} : 0, &listener_);
         const bool input = out_.TakesInput();
         for (const auto& client : clients_) {
-            const short events = client->PollEvents(input);
-            polls_.push_back({events != 0 ? client->Fd() : -1, events, 0});
+            // Without events the client is out of the set: not even its hang-up wakes the wait.
+            if (!polls_.Watch(client->Fd(), static_cast<std::uint32_t>(client->PollEvents(input)), client.get()))
+                Drop(*client, false);
             due = client->NextDue(due);
         }
         if (now < acceptAgain_)
@@ -143,24 +147,34 @@ private:
             due = std::min(due, *talkDue);
         const auto wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - now),
                                      std::chrono::milliseconds(0), PollSlice);
-        ::poll(polls_.data(), polls_.size(), static_cast<int>(out_.WaitLimit(wait).count()));
-        if (polls_[0].revents != 0)
-            engine_.lineWake.Clear(); // the flags are looked at on the next pass
+        const auto ready = polls_.Wait(static_cast<int>(out_.WaitLimit(wait).count()));
         const auto after = Clock::now();
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            TcpConnection& client = *clients_[i];
-            const short ready = polls_[i + 2].revents;
-            if ((ready & (POLLIN | POLLHUP | POLLERR)) && !client.TakeInput(out_, after)) {
-                Drop(client, false);
+        bool accept = false;
+        for (const epoll_event& event : ready) {
+            if (event.data.ptr == &engine_.lineWake) {
+                engine_.lineWake.Clear(); // the flags are looked at on the next pass
                 continue;
             }
-            client.HandOnDue(out_, after);
-            if ((ready & POLLOUT) && !client.Flush(out_, after))
+            if (event.data.ptr == &listener_) {
+                accept = true;
+                continue;
+            }
+            auto& client = *static_cast<TcpConnection*>(event.data.ptr);
+            if (client.Fd() < 0)
+                continue; // ended earlier in this pass
+            if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !client.TakeInput(out_, after))
                 Drop(client, false);
-            else if (client.Stalled(after))
-                Drop(client, true);
+            else if ((event.events & EPOLLOUT) && !client.Flush(out_, after))
+                Drop(client, false);
         }
-        if (polls_[1].revents != 0)
+        for (const auto& client : clients_) {
+            if (client->Fd() < 0)
+                continue;
+            client->HandOnDue(out_, after);
+            if (client->Stalled(after))
+                Drop(*client, true);
+        }
+        if (accept)
             AcceptWaiting(after);
     }
 
@@ -191,6 +205,7 @@ private:
     {
         const int reason = stalled ? ReasonStalled : client.Reason();
         const bool reset = reason != ReasonPeerClosed;
+        polls_.Forget(client.Fd());
         client.End(out_, stalled);
         out_.Event(reset ? RecordType::ConnectionReset : RecordType::ConnectionClosed,
                    stalled ? CaptureDirection::Outbound : CaptureDirection::Inbound, client.Local(), client.Peer(),
@@ -210,7 +225,7 @@ private:
     CTcpListener listener_;
     std::size_t maxClients_ = DefaultMaxClients;
     std::vector<std::unique_ptr<TcpConnection>> clients_;
-    std::vector<pollfd> polls_;
+    CPollSet polls_;
     Clock::time_point acceptAgain_{};
 };
 
