@@ -1,5 +1,5 @@
 // Talking to a device, measured through the real tembrel-cli ($TEMBREL_CLI) on 127.0.0.1 and
-// pseudo-terminal pairs:
+// on pseudo-terminals whose master side the bench holds:
 //   talk_bench cycle SECONDS       a 1 ms cycle with CRC-16 and a counter beside one without,
 //                                  both running at once, each counted by its own receiver
 //   talk_bench reply-udp N         a reply rule on a UDP receive port, asked N times
@@ -14,7 +14,6 @@
 #include "cli/cli_test_support.h"
 #include "cli/serial_far_end.h"
 #include "fixtures/cli_process.h"
-#include "fixtures/pty_pair.h"
 #include "fixtures/tcp_peer.h"
 
 #include <algorithm>
@@ -22,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -132,19 +133,57 @@ bool Started(CliProcess& cli)
     return cli.Running();
 }
 
+// A pseudo-terminal whose master the bench holds as the far end of the line: nothing between
+// the two ends. (A socat pair relays through a process of its own, which would add its own
+// latency to every figure, twice per answer.)
+class DirectPty {
+public:
+    DirectPty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        char name[64];
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+            ::ptsname_r(master_, name, sizeof name) != 0)
+            throw std::runtime_error("talk_bench: no pseudo-terminal");
+        line_ = name;
+    }
+    ~DirectPty() { ::close(master_); }
+    DirectPty(const DirectPty&) = delete;
+    DirectPty& operator=(const DirectPty&) = delete;
+
+    int Master() const { return master_; }
+    const std::string& Line() const { return line_; }
+
+    // Reads from the master until `size` bytes have come or a second passes; how many came.
+    std::size_t ReadAtLeast(std::size_t size)
+    {
+        char buffer[256];
+        std::size_t got = 0;
+        pollfd wait{master_, POLLIN, 0};
+        while (got < size && ::poll(&wait, 1, 1000) == 1) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+private:
+    int master_;
+    std::string line_;
+};
+
 int ReplyPty(int count)
 {
-    PtyPair pair;
-    FarEnd peer(pair.second());
-    auto device = LaunchSerial(pair.first(), {"--reply", "'REQ'='ANSWER'", "--single", "--hide-sent", "--rule1", "hide,gt,0"});
+    DirectPty pty;
+    auto device = LaunchSerial(pty.Line(), {"--reply", "'REQ'='ANSWER'", "--single", "--hide-sent", "--rule1", "hide,gt,0"});
     if (!Started(*device))
         return 1;
     std::this_thread::sleep_for(100ms);
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
         const auto asked = Clock::now();
-        peer.Write("REQ");
-        if (peer.TakeAtLeast(6).size() < 6)
+        if (::write(pty.Master(), "REQ", 3) != 3 || pty.ReadAtLeast(6) < 6)
             continue;
         times.push_back(Ms(Clock::now() - asked));
         device->Stdout();
@@ -186,9 +225,9 @@ int ReplyTcp(int count)
 // write to the answer's arrival.
 int ReplyTimes(int count, int delayMs)
 {
-    PtyPair pair;
-    const int peer = ::open(pair.second().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    auto cli = LaunchSerial(pair.first(), {"-a", "ask", "--single", "--stats", "--timeout", "1000", "--hide-sent"});
+    DirectPty pty;
+    const int peer = pty.Master();
+    auto cli = LaunchSerial(pty.Line(), {"-a", "ask", "--single", "--stats", "--timeout", "1000", "--hide-sent"});
     if (!Started(*cli))
         return 1;
     std::this_thread::sleep_for(100ms);
@@ -218,7 +257,6 @@ int ReplyTimes(int count, int delayMs)
     }
     cli->CloseStdin();
     cli->WaitForExit(10s);
-    ::close(peer);
     const auto figure = [&](const char* name) { return std::atof(StatsFigure(cli->Stderr(), name).value_or("0").c_str()); };
     const double p50 = figure("reply_ms_p50"), p99 = figure("reply_ms_p99");
     const double peerP50 = Percentile(peerTimes, 0.5), peerP99 = Percentile(peerTimes, 0.99);
