@@ -4,12 +4,12 @@
 // arrive, and stand-ins for the time stamps the display writes.
 
 #include "fixtures/cli_process.h"
+#include "fixtures/hex_text.h"
 #include "fixtures/udp_socket.h"
 #include "fixtures/wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,18 +32,6 @@ inline std::vector<std::string> SendArgs(std::uint16_t port, std::vector<std::st
     std::vector<std::string> args{"send", "--to", "127.0.0.1:" + std::to_string(port)};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// The bytes as the display shows them in hexadecimal: "%02x " per byte.
-inline std::string HexText(std::string_view bytes)
-{
-    std::string text;
-    char digits[4];
-    for (const unsigned char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x ", byte);
-        text += digits;
-    }
-    return text;
 }
 
 // Checks that the `expected` datagrams arrive at `listener` in this order; stops at the first

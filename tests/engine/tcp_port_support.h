@@ -4,6 +4,7 @@
 // the received or sent lines of that display.
 
 #include "engine/port_engine.h"
+#include "fixtures/hex_text.h"
 #include "fixtures/tcp_peer.h"
 #include "port_under_test.h"
 
@@ -69,19 +70,6 @@ inline std::string AllByteValues()
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     return bytes;
-}
-
-// `bytes` as the quick-send bar takes hex: "00 01 ...".
-inline std::string HexText(const std::string& bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-        text += ' ';
-    }
-    return text;
 }
 
 // Does `send` (a send command of the port) and serves the port until the worker has taken
