@@ -91,14 +91,10 @@ private:
         }
     }
 
+    // A reply goes to the server, whose messages it answers.
     void SendDueReplies()
     {
-        MessageRecord reply;
-        while (conversation_.TakeDueReply(Clock::now(), reply)) {
-            conversation_.BeforeSend(reply);
-            if (!connection_ || !connection_->Queue(reply, false, out_))
-                PortCounters::Add(engine_.Counters().autoRepliesDropped);
-        }
+        QueueDueReplies(conversation_, engine_.Counters(), out_, [&](const sockaddr_in&) { return connection_ ? &*connection_ : nullptr; });
     }
 
     // Waits for `fd` (-1: none) to have `events`, for a wake-up, until `due` or until the

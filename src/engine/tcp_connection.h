@@ -9,6 +9,7 @@
 // Used by the port's worker thread only.
 
 #include "engine/conversation.h"
+#include "engine/port_counters.h"
 #include "engine/stream_piece.h"
 #include "engine/tcp_port_output.h"
 #include "transport/tcp_socket.h"
@@ -85,6 +86,21 @@ private:
     Clock::time_point lastProgress_;
     int reason_ = 0;
 };
+
+// Queues each automatic reply that is due, its fields stamped, on the connection that
+// `connectionTo(peer)` finds for the peer it answers (nullptr: gone); one with nowhere to go
+// or no room is dropped and counted.
+template <class ConnectionTo>
+void QueueDueReplies(Conversation& conversation, PortCounters& counters, TcpPortOutput& out, ConnectionTo&& connectionTo)
+{
+    MessageRecord reply;
+    while (conversation.TakeDueReply(std::chrono::steady_clock::now(), reply)) {
+        conversation.BeforeSend(reply);
+        TcpConnection* const connection = connectionTo(reply.sender);
+        if (!connection || !connection->Queue(reply, false, out))
+            PortCounters::Add(counters.autoRepliesDropped);
+    }
+}
 
 // The wait before the `attempt`th reconnect (0 first): 0.5 s, 1 s, 2 s, then 4 s and 5 s.
 std::chrono::milliseconds ReconnectDelay(int attempt);

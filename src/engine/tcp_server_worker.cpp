@@ -112,13 +112,7 @@ private:
     // Each reply that is due goes to the client that asked for it, if it is still there.
     void SendDueReplies()
     {
-        MessageRecord reply;
-        while (conversation_.TakeDueReply(Clock::now(), reply)) {
-            conversation_.BeforeSend(reply);
-            TcpConnection* const asker = Client(reply.sender);
-            if (!asker || !asker->Queue(reply, false, out_))
-                PortCounters::Add(engine_.Counters().autoRepliesDropped);
-        }
+        QueueDueReplies(conversation_, engine_.Counters(), out_, [&](const sockaddr_in& peer) { return Client(peer); });
     }
 
     TcpConnection* Client(const sockaddr_in& peer) const
