@@ -101,15 +101,29 @@ std::array<std::uint8_t, UdpHeaderLength> UdpHeader(const CaptureEntry& entry)
 
 } // namespace
 
-std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length)
+std::uint32_t AddChecksumWords(std::uint32_t sum, std::span<const std::uint8_t> bytes)
 {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < length; i += 2)
-        if (i != 10)
-            sum += static_cast<std::uint32_t>(header[i] << 8 | header[i + 1]);
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2)
+        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    if (i < bytes.size())
+        sum += static_cast<std::uint32_t>(bytes[i] << 8);
+    return sum;
+}
+
+std::uint16_t FinishChecksum(std::uint32_t sum)
+{
     while (sum >> 16)
         sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<std::uint16_t>(~sum);
+}
+
+std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length)
+{
+    constexpr std::size_t ChecksumOffset = 10;
+    const std::span<const std::uint8_t> bytes(header, length);
+    return FinishChecksum(AddChecksumWords(AddChecksumWords(0, bytes.first(ChecksumOffset)),
+                                           bytes.subspan(ChecksumOffset + 2)));
 }
 
 std::string PcapngFileHeader(const PcapngInterface& interface)

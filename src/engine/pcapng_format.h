@@ -59,6 +59,11 @@ void AppendEnhancedPacket(std::string& out, std::int64_t micros, CaptureDirectio
                           std::span<const std::uint8_t> headers, std::span<const std::uint8_t> payload,
                           std::uint32_t originalLength);
 
+// The internet checksum (IPv4, TCP): big-endian 16-bit words of `bytes` added to `sum` in
+// one's complement (an odd last byte padded), and the sum folded and complemented at the end.
+std::uint32_t AddChecksumWords(std::uint32_t sum, std::span<const std::uint8_t> bytes);
+std::uint16_t FinishChecksum(std::uint32_t sum);
+
 // The IPv4 header checksum of `header` (its checksum field taken as 0).
 std::uint16_t Ipv4HeaderChecksum(const std::uint8_t* header, std::size_t length);
 

@@ -26,17 +26,6 @@ std::uint64_t Endpoint(const sockaddr_in& address)
     return static_cast<std::uint64_t>(ntohl(address.sin_addr.s_addr)) << 16 | ntohs(address.sin_port);
 }
 
-// Adds big-endian 16-bit words of `bytes` to a one's complement sum (an odd last byte padded).
-std::uint32_t AddWords(std::uint32_t sum, std::span<const std::uint8_t> bytes)
-{
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2)
-        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
-    if (i < bytes.size())
-        sum += static_cast<std::uint32_t>(bytes[i] << 8);
-    return sum;
-}
-
 } // namespace
 
 std::uint16_t TcpChecksum(const sockaddr_in& source, const sockaddr_in& destination,
@@ -48,13 +37,10 @@ std::uint16_t TcpChecksum(const sockaddr_in& source, const sockaddr_in& destinat
     pseudo[9] = ProtocolTcp;
     const auto length = htons(static_cast<std::uint16_t>(header.size() + payload.size()));
     std::memcpy(&pseudo[10], &length, 2);
-    std::uint32_t sum = AddWords(0, pseudo);
-    sum = AddWords(sum, header.first(TcpChecksumOffset));
-    sum = AddWords(sum, header.subspan(TcpChecksumOffset + 2));
-    sum = AddWords(sum, payload);
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
+    std::uint32_t sum = AddChecksumWords(0, pseudo);
+    sum = AddChecksumWords(sum, header.first(TcpChecksumOffset));
+    sum = AddChecksumWords(sum, header.subspan(TcpChecksumOffset + 2));
+    return FinishChecksum(AddChecksumWords(sum, payload));
 }
 
 TcpPacketBuilder::Key TcpPacketBuilder::KeyOf(const CaptureEntry& entry)
