@@ -384,7 +384,7 @@ std::optional<FormattedRecord> PortEngine::Format(const MessageRecord& record, c
 void PortEngine::FormatRecord(const MessageRecord& record)
 {
     if (record.length != 0 && !IsConnectionEvent(record.type))
-        window_.PostMessage(UM_RECORD_ARRIVED);
+        window_.RecordsArrived(1);
     const auto out = Format(record, GetDisplaySettings(), CurrentFormatFlags());
     if (!out)
         return;

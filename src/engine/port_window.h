@@ -30,18 +30,21 @@ public:
     // Changes may merge: read the whole state each time.
     virtual void PostMessage(int message) = 0;
 
-    // Display pump thread, while every message is shown: `count` records with a payload
-    // reached the display at once, as many UM_RECORD_ARRIVED. A window that takes them as one
-    // keeps a flood from filling its queue with a message per record.
+    // Display pump thread: `count` records with a payload reached the display (one at a time
+    // when paced, many at once while every message is shown), as many UM_RECORD_ARRIVED. A
+    // window that takes them as one keeps a flood from filling its queue with a message per
+    // record.
     virtual void RecordsArrived(std::size_t count)
     {
         for (; count > 0; --count)
             PostMessage(UM_RECORD_ARRIVED);
     }
 
-    // Display pump thread. Returns once the user-interface thread has appended `text` (the
-    // display's bytes) at the end of the port's text, or once it is known that the window is
-    // gone. Never called on the user-interface thread.
+    // Display pump thread. Returns once the window has taken `text` (the display's bytes) for
+    // the end of the port's text, or once it is known that the window is gone: appended, or
+    // held, in order, for the window's next frame. A window that holds text holds a bounded
+    // amount, and waits for the user-interface thread beyond it, so a flood is shown at the
+    // window's pace. Never called on the user-interface thread.
     virtual void AppendText(std::string_view text) = 0;
 
     // Display pump thread. The same hand-over, to the separated send display.

@@ -72,6 +72,7 @@ CChildFrame::~CChildFrame()
 {
     DisplayFrames::Cancel(this);
     // The port's threads end before the widgets they deliver to.
+    view_->SetHeldTextSource(nullptr);
     session_.reset();
     if (holdsSerialLine_)
         host_.ReleaseSerialLine(SerialLineIndex(settings.portKind));
@@ -89,6 +90,7 @@ void CChildFrame::ConnectSession()
 {
     CPortSession* session = session_.get();
     connect(session, &CPortSession::textArrived, view_, &CTembrelView::TakeText);
+    view_->SetHeldTextSource([session] { session->DeliverHeld(); });
     connect(session, &CPortSession::separatedArrived, this, &CChildFrame::AppendSeparated);
     connect(session, &CPortSession::messagesArrived, this, &CChildFrame::CountMessages);
     connect(session, &CPortSession::settingsDue, this,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tembrel {
 
@@ -67,17 +68,30 @@ void DisplayFrames::Forget(std::vector<DisplayFrameClient*>& clients, DisplayFra
 void DisplayFrames::OnFrame()
 {
     // What is due first (the text), then the watchers, each once. A client may ask for the
-    // next frame, or another may go, while this one is served.
+    // next frame, or another may go, while this one is served. What a client's delivery makes
+    // due (a port's held text given to its view) is shown in this frame too; a client that
+    // asks again once served waits for the next.
     std::vector<DisplayFrameClient*> serving;
     serving.swap(due_);
     for (DisplayFrameClient* client : watching_)
         if (std::find(serving.begin(), serving.end(), client) == serving.end())
             serving.push_back(client);
-    serving_ = &serving;
-    for (DisplayFrameClient* client : serving)
-        if (client != nullptr)
-            client->OnDisplayFrame();
-    serving_ = nullptr;
+    std::vector<DisplayFrameClient*> served;
+    while (!serving.empty()) {
+        serving_ = &serving;
+        for (DisplayFrameClient* client : serving)
+            if (client != nullptr)
+                client->OnDisplayFrame();
+        serving_ = nullptr;
+        std::copy_if(serving.begin(), serving.end(), std::back_inserter(served),
+                     [](DisplayFrameClient* client) { return client != nullptr; });
+        serving.clear();
+        const auto newlyDue = std::stable_partition(due_.begin(), due_.end(), [&](DisplayFrameClient* client) {
+            return std::find(served.begin(), served.end(), client) != served.end();
+        });
+        serving.assign(newlyDue, due_.end());
+        due_.erase(newlyDue, due_.end());
+    }
     if (!watching_.empty() || !due_.empty())
         timer_.start();
 }

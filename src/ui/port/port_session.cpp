@@ -1,5 +1,6 @@
 #include "ui/port/port_session.h"
 
+#include "engine/engine_limits.h"
 #include "engine/window_messages.h"
 #include "res/command_ids.h"
 #include "res/resource_access.h"
@@ -15,10 +16,12 @@ CPortSession::CPortSession(PortKind kind, std::uint32_t localAddress, CPortHost&
       host_(host), recording_(*engine_, host),
       timer1_([this] { engine_->OnTimer(); }, [this](std::uint64_t missed) { engine_->OnTicksMissed(missed); })
 {
+    DisplayFrames::Watch(this);
 }
 
 CPortSession::~CPortSession()
 {
+    DisplayFrames::Unwatch(this);
     // Release a pump or worker waiting for us before the engine joins them.
     handover_->Close();
     timer1_.Stop();
@@ -37,9 +40,9 @@ void CPortSession::ApplySettings(const PortSettings& settings, const SerialLineS
 
 void CPortSession::OnMessage(int message)
 {
+    DeliverHeld(); // what the pump delivered before the message is shown before it is acted on
     switch (message) {
     case UM_APPLY_SETTINGS: emit settingsDue(); break;
-    case UM_RECORD_ARRIVED: emit messagesArrived(1); break;
     case UM_SEND_NEXT: engine_->SendStep(); break;
     case UM_PORT_STOPPED: emit stopped(); break;
     case UM_LINE_LOST:
@@ -59,26 +62,53 @@ void CPortSession::PostMessage(int message)
 
 void CPortSession::RecordsArrived(std::size_t count)
 {
-    handover_->Post([this, count] { emit messagesArrived(static_cast<int>(count)); });
+    std::lock_guard guard(heldLock_);
+    held_.arrived += count;
 }
 
-void CPortSession::AppendText(std::string_view text)
+void CPortSession::AppendText(std::string_view text) { Hold(&HeldDisplay::text, text); }
+
+void CPortSession::AppendSeparated(std::string_view text) { Hold(&HeldDisplay::separated, text); }
+
+void CPortSession::Hold(QByteArray HeldDisplay::*into, std::string_view text)
 {
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    handover_->Run([this, bytes] { emit textArrived(bytes); });
+    // A show-all batch fills the hold: a flood is shown as fast as the window takes it, and
+    // never piles up here.
+    constexpr qsizetype Full = ShowAllBatchBytes;
+    bool full = false;
+    {
+        std::lock_guard guard(heldLock_);
+        QByteArray& held = held_.*into;
+        held.append(text.data(), static_cast<qsizetype>(text.size()));
+        full = held_.text.size() + held_.separated.size() >= Full;
+    }
+    if (full)
+        handover_->Run([this] { DeliverHeld(); });
 }
 
-void CPortSession::AppendSeparated(std::string_view text)
+void CPortSession::DeliverHeld()
 {
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    handover_->Run([this, bytes] { emit separatedArrived(bytes); });
+    HeldDisplay taken;
+    {
+        std::lock_guard guard(heldLock_);
+        std::swap(taken, held_);
+    }
+    if (taken.arrived != 0)
+        emit messagesArrived(static_cast<int>(taken.arrived));
+    if (!taken.separated.isEmpty())
+        emit separatedArrived(taken.separated);
+    if (!taken.text.isEmpty())
+        emit textArrived(taken.text);
 }
 
 void CPortSession::ShowMessage(int stringId, int osError)
 {
     const QString text = MessageText(stringId, osError);
     // The main window outlives every port: a box parented there is never torn down under it.
-    handover_->Run([this, text] { tembrel::ShowMessage(host_.DialogParent(), text); });
+    handover_->Run([this, text] {
+        DeliverHeld();
+        tembrel::ShowMessage(host_.DialogParent(), text);
+    });
 }
 
 void CPortSession::SetTimer(std::chrono::milliseconds interval) { timer1_.Start(interval); }

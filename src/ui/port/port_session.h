@@ -4,7 +4,10 @@
 // threads deliver to the user-interface thread as signals, and takes the port's commands
 // (close, pause, send, record). The view only shows text; the port window wires the two.
 //
-// The threads' hand-overs go through a UiHandover on this object, so a session that is
+// What the display pump delivers (text, and the count of messages shown) is held here and
+// taken by the user-interface thread at the next display frame, so a busy port costs the
+// window one pass per frame, not one per message. The pump waits only when a flood has filled
+// the hold. Everything else goes through a UiHandover on this object, so a session that is
 // already gone neither crashes nor blocks a thread; the user-interface thread never waits for
 // a port thread except in the destructor, after every waiting thread has been released.
 //
@@ -15,6 +18,7 @@
 #include "engine/port_engine.h"
 #include "engine/port_window.h"
 #include "ui/port/command_target.h"
+#include "ui/port/display_frames.h"
 #include "ui/port/port_recording.h"
 
 #include <QByteArray>
@@ -22,13 +26,14 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 namespace tembrel {
 
 class CPortHost;
 class UiHandover;
 
-class CPortSession : public QObject, public PortWindow, public CCommandTarget {
+class CPortSession : public QObject, public PortWindow, public CCommandTarget, public DisplayFrameClient {
     Q_OBJECT
 public:
     // `localAddress` (host order): this machine's address, for group joins.
@@ -57,6 +62,12 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
 
+    // Emits what the pump has delivered since the last time, in order: the count first, then
+    // the text.
+    void DeliverHeld();
+    // DisplayFrameClient.
+    void OnDisplayFrame() override { DeliverHeld(); }
+
 signals:
     // The display's bytes, in order.
     void textArrived(const QByteArray& bytes);
@@ -78,13 +89,24 @@ signals:
     void connectionsChanged();
 
 private:
+    // Held for the next frame: written by the pump, taken by the user-interface thread.
+    struct HeldDisplay {
+        QByteArray text;
+        QByteArray separated;
+        std::size_t arrived = 0;
+    };
+
     void OnMessage(int message);
+    // Pump thread: adds to the hold, and waits for the window once the hold is full.
+    void Hold(QByteArray HeldDisplay::*into, std::string_view text);
 
     std::shared_ptr<UiHandover> handover_;
     std::unique_ptr<PortEngine> engine_;
     CPortHost& host_;
     CPortRecording recording_;
     CycleTimer timer1_;
+    std::mutex heldLock_;
+    HeldDisplay held_;
 };
 
 } // namespace tembrel

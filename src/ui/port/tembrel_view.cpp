@@ -46,8 +46,15 @@ void CTembrelView::OnContentsChange(int, int, int)
     bytes_.clear();
 }
 
+void CTembrelView::FetchHeld()
+{
+    if (fetchHeld_)
+        fetchHeld_();
+}
+
 qint64 CTembrelView::DisplayLength()
 {
+    FetchHeld();
     if (widgetLengthStale_) {
         widgetLength_ = DisplayLengthOf(toPlainText());
         widgetLengthStale_ = false;
@@ -76,6 +83,7 @@ void CTembrelView::SetDisplayBytes(const QByteArray& bytes)
 
 void CTembrelView::SetDisplayText(const QString& text)
 {
+    FetchHeld(); // what came before the new text is not shown after it
     DisplayFrames::Cancel(this);
     bytesKept_ = false;
     bytes_.clear();
@@ -91,6 +99,7 @@ void CTembrelView::SetDisplayText(const QString& text)
 
 void CTembrelView::ClearDisplay()
 {
+    FetchHeld(); // what came before the clear goes with it
     DisplayFrames::Cancel(this);
     bytes_.clear();
     bytesKept_ = true;
@@ -115,6 +124,7 @@ void CTembrelView::TakeText(const QByteArray& bytes)
 
 void CTembrelView::Flush()
 {
+    FetchHeld();
     DisplayFrames::Cancel(this);
     if (pending_.isEmpty())
         return;

@@ -2,9 +2,10 @@
 // The view of a port window: the port's traffic as text. It knows nothing of the port: the
 // port window hands it the display's bytes as the port's session delivers them.
 //
-// Appends are taken at once (the pump's hand-over stays synchronous and in order) and reach
-// the widget in one block per display frame. DisplayLength() counts what is still to come
-// too: the GBK bytes of the text, each line break as CR LF, kept as a running sum.
+// Appends reach the widget in one block per display frame. Text its source still holds for
+// the next frame is fetched first wherever the display must be up to date (its length, its
+// text, a clear or a replacement). DisplayLength() counts what is still to come too: the GBK
+// bytes of the text, each line break as CR LF, kept as a running sum.
 //
 // The display's bytes (a file's as opened, then the pump's as appended) are kept as they
 // came while the user has not edited the text, so saving writes them back unchanged.
@@ -14,6 +15,8 @@
 
 #include <QByteArray>
 #include <QPlainTextEdit>
+
+#include <functional>
 
 namespace tembrel {
 
@@ -26,6 +29,8 @@ public:
     // Takes the display's bytes (GBK) at the end of the text; they reach the widget at the
     // next display frame.
     void TakeText(const QByteArray& bytes);
+    // `fetch` hands over, through TakeText, the text held for the view's next frame.
+    void SetHeldTextSource(std::function<void()> fetch) { fetchHeld_ = std::move(fetch); }
 
     // The display's length in GBK bytes, line breaks as CR LF, including unflushed text.
     qint64 DisplayLength();
@@ -52,6 +57,9 @@ public:
 
 private:
     void OnContentsChange(int position, int removed, int added);
+    void FetchHeld();
+
+    std::function<void()> fetchHeld_;
 
     QString pending_;             // taken, not yet in the widget
     qint64 pendingLength_ = 0;    // its display length

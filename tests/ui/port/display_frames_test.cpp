@@ -1,6 +1,6 @@
 // The window's frame clock: a client that asks is served once at the next frame, a watcher
-// at every frame until it stops watching, each once per frame, and a client that goes while
-// a frame is served is not served after it went.
+// at every frame until it stops watching, each once per frame, a client that goes while a
+// frame is served is not served after it went, and one made due during a frame is served in it.
 #include "ui/port/display_frames.h"
 #include "ui/port/port_test_support.h"
 
@@ -89,6 +89,25 @@ TEST(DisplayFrames, ClientAskingDuringItsFrameIsServedAtTheNext)
     ASSERT_TRUE(ProcessUntil([&] { return again.served == 3; }));
     PassFrames(2);
     EXPECT_EQ(again.served, 3);
+}
+
+TEST(DisplayFrames, ClientMadeDueDuringAFrameIsServedInIt)
+{
+    // A watcher that hands something over (a port's held text to its view) during a frame.
+    CountingClient source;
+    CountingClient view;
+    int viewServedAtFrame = 0;
+    source.onFrame = [&] {
+        if (source.served == 2)
+            DisplayFrames::Request(&view);
+    };
+    view.onFrame = [&] { viewServedAtFrame = source.served; };
+    DisplayFrames::Watch(&source);
+    ASSERT_TRUE(ProcessUntil([&] { return view.served == 1; }));
+    DisplayFrames::Unwatch(&source);
+    EXPECT_EQ(viewServedAtFrame, 2);
+    PassFrames(2);
+    EXPECT_EQ(view.served, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // traffic shown and counted, pause, clear, save, close.
 #include "ui/port/program_fixture.h"
 
+#include "engine/engine_limits.h"
 #include "engine/window_messages.h"
 #include "fixtures/descriptors.h"
 #include "fixtures/pty_pair.h"
@@ -45,6 +46,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tembrel;
@@ -540,6 +543,52 @@ TEST_F(PortWindowTest, DisplayLengthCountsGbkBytesAndPendingAppends)
     // A user's edit is counted too.
     view.appendPlainText(QStringLiteral("xy"));
     EXPECT_EQ(view.DisplayLength(), 9 + 2 + 2);
+}
+
+// The pump's text waits in the session for the window's next frame, so a busy port costs
+// the window a pass per frame; a flood that fills the hold waits for the window instead of
+// piling up; and a clear takes what came before it with it.
+TEST_F(PortWindowTest, PumpTextIsHeldForTheFrameAndAFullHoldWaitsForTheWindow)
+{
+    CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
+    ASSERT_NE(port, nullptr);
+    CPortSession& session = port->Session();
+    CTembrelView& view = port->View();
+    view.ClearDisplay();
+    int handedOver = 0;
+    QObject::connect(&session, &CPortSession::textArrived, &view, [&] { ++handedOver; });
+    // Appends `text` from a pump thread; true when that returned with no event processed here.
+    const auto appendFromPump = [&](const std::string& text) {
+        std::atomic<bool> done{false};
+        std::thread pump([&] {
+            session.AppendText(text);
+            done.store(true);
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool alone = done.load();
+        while (!done.load()) // the pump waits for the window
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pump.join();
+        return alone;
+    };
+
+    EXPECT_TRUE(appendFromPump("\r\nheld"));
+    EXPECT_EQ(handedOver, 0);
+    ASSERT_TRUE(ProcessUntil([&] { return handedOver == 1; }));
+    EXPECT_EQ(view.DisplayText(), QStringLiteral("\nheld"));
+
+    // A show-all batch's worth returns only once the window has it.
+    const std::string flood = "\r\n" + std::string(ShowAllBatchBytes, 'f');
+    EXPECT_FALSE(appendFromPump(flood));
+    EXPECT_EQ(handedOver, 2);
+    EXPECT_EQ(view.DisplayLength(), 2 + 4 + static_cast<qint64>(flood.size()));
+
+    EXPECT_TRUE(appendFromPump("\r\nbefore the clear"));
+    view.ClearDisplay();
+    EXPECT_EQ(handedOver, 3);
+    EXPECT_EQ(view.DisplayText(), QString());
 }
 
 struct GaugeCase {
