@@ -32,6 +32,12 @@ CTembrelView::CTembrelView(QWidget* parent) : QPlainTextEdit(parent)
     // The scroll bar moves with every frame of traffic: painting its own background, it
     // redraws alone instead of the port window beneath it.
     verticalScrollBar()->setAutoFillBackground(true);
+    // Traffic is hex and plain text: laid out without shaping (ligatures, kerning), each line
+    // costs a fraction of its shaped layout, paint after paint. Scripts that need shaping
+    // are still shaped.
+    QFont unshaped = font();
+    unshaped.setStyleStrategy(QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
+    setFont(unshaped);
     connect(document(), &QTextDocument::contentsChange, this, &CTembrelView::OnContentsChange);
 }
 
