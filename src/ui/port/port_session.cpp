@@ -9,6 +9,8 @@
 #include "ui/port/port_host.h"
 #include "ui/port/ui_handover.h"
 
+#include <QScopedValueRollback>
+
 namespace tembrel {
 
 CPortSession::CPortSession(PortKind kind, std::uint32_t localAddress, CPortHost& host)
@@ -88,6 +90,11 @@ void CPortSession::Hold(QByteArray HeldDisplay::*into, std::string_view text)
 
 void CPortSession::DeliverHeld()
 {
+    // A receiver that asks again while this runs (the count's handler measuring the display)
+    // gets nothing newer: text taken later would overtake what this call still has to emit.
+    if (delivering_)
+        return;
+    const QScopedValueRollback delivering(delivering_, true);
     HeldDisplay taken;
     {
         std::lock_guard guard(heldLock_);

@@ -63,7 +63,7 @@ public:
     bool OnUpdateCommand(int id, CommandState& state) override;
 
     // Emits what the pump has delivered since the last time, in order: the count first, then
-    // the text.
+    // the text. A call from a receiver of these signals does nothing.
     void DeliverHeld();
     // DisplayFrameClient.
     void OnDisplayFrame() override { DeliverHeld(); }
@@ -107,6 +107,7 @@ private:
     CycleTimer timer1_;
     std::mutex heldLock_;
     HeldDisplay held_;
+    bool delivering_ = false; // user-interface thread
 };
 
 } // namespace tembrel

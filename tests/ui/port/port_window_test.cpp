@@ -49,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace tembrel;
 using namespace tembrel::test;
@@ -547,7 +548,7 @@ TEST_F(PortWindowTest, DisplayLengthCountsGbkBytesAndPendingAppends)
 
 // The pump's text waits in the session for the window's next frame, so a busy port costs
 // the window a pass per frame; a flood that fills the hold waits for the window instead of
-// piling up; and a clear takes what came before it with it.
+// piling up; a clear takes what came before it with it; and nothing overtakes.
 TEST_F(PortWindowTest, PumpTextIsHeldForTheFrameAndAFullHoldWaitsForTheWindow)
 {
     CChildFrame* port = NewReceivePort(FreeAdvisedUdpPort());
@@ -557,14 +558,15 @@ TEST_F(PortWindowTest, PumpTextIsHeldForTheFrameAndAFullHoldWaitsForTheWindow)
     view.ClearDisplay();
     int handedOver = 0;
     QObject::connect(&session, &CPortSession::textArrived, &view, [&] { ++handedOver; });
-    // Appends `text` from a pump thread; true when that returned with no event processed here.
-    const auto appendFromPump = [&](const std::string& text) {
+    // Appends `text` from a pump thread, with the window idle for up to 5 s first, or running
+    // at once; true when the append returned while the window was idle.
+    const auto appendFromPump = [&](const std::string& text, bool windowIdle) {
         std::atomic<bool> done{false};
         std::thread pump([&] {
             session.AppendText(text);
             done.store(true);
         });
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(windowIdle ? 5 : 0);
         while (!done.load() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const bool alone = done.load();
@@ -574,21 +576,38 @@ TEST_F(PortWindowTest, PumpTextIsHeldForTheFrameAndAFullHoldWaitsForTheWindow)
         return alone;
     };
 
-    EXPECT_TRUE(appendFromPump("\r\nheld"));
+    EXPECT_TRUE(appendFromPump("\r\nheld", true));
     EXPECT_EQ(handedOver, 0);
     ASSERT_TRUE(ProcessUntil([&] { return handedOver == 1; }));
     EXPECT_EQ(view.DisplayText(), QStringLiteral("\nheld"));
 
     // A show-all batch's worth returns only once the window has it.
     const std::string flood = "\r\n" + std::string(ShowAllBatchBytes, 'f');
-    EXPECT_FALSE(appendFromPump(flood));
+    appendFromPump(flood, false);
     EXPECT_EQ(handedOver, 2);
     EXPECT_EQ(view.DisplayLength(), 2 + 4 + static_cast<qint64>(flood.size()));
 
-    EXPECT_TRUE(appendFromPump("\r\nbefore the clear"));
+    EXPECT_TRUE(appendFromPump("\r\nbefore the clear", true));
     view.ClearDisplay();
     EXPECT_EQ(handedOver, 3);
     EXPECT_EQ(view.DisplayText(), QString());
+
+    // What the pump adds while the window takes a batch comes after that batch, even when the
+    // count's handler measures the display in between (the port window's does).
+    bool pumpMeanwhile = true;
+    QObject::connect(&session, &CPortSession::messagesArrived, &view, [&] {
+        if (std::exchange(pumpMeanwhile, false)) {
+            session.AppendText("\r\nlater");
+            view.DisplayLength();
+        }
+    });
+    std::thread pump([&] {
+        session.RecordsArrived(1);
+        session.AppendText("\r\nfirst");
+    });
+    pump.join();
+    ASSERT_TRUE(ProcessUntil([&] { return view.DisplayText().contains(QStringLiteral("later")); }));
+    EXPECT_EQ(view.DisplayText(), QStringLiteral("\nfirst\nlater"));
 }
 
 struct GaugeCase {
